@@ -1,0 +1,32 @@
+// Completes the static export: one HTML file per page address (a copy of the entry page, the
+// router picks the screen) and the not-found page for web deployments.
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const appDir = join(dirname(fileURLToPath(import.meta.url)), '..');
+const outDir = join(appDir, 'out');
+const addresses = JSON.parse(await readFile(join(appDir, 'page-addresses.json'), 'utf8'));
+
+const entry = join(outDir, 'index.html');
+for (const address of [...addresses.unframed, ...addresses.framed]) {
+  if (address === '/') continue;
+  const target = join(outDir, `${address.slice(1)}.html`);
+  await mkdir(dirname(target), { recursive: true });
+  await copyFile(entry, target);
+}
+
+const notFound = `<!doctype html>
+<html lang="fr">
+  <head>
+    <meta charset="utf-8" />
+    <meta name="viewport" content="width=device-width, initial-scale=1" />
+    <title>404: This page could not be found.</title>
+  </head>
+  <body>
+    <main><h1>404</h1><h2>This page could not be found.</h2></main>
+  </body>
+</html>
+`;
+await writeFile(join(outDir, '404.html'), notFound);
+console.log(`export: ${addresses.unframed.length + addresses.framed.length} pages and 404.html`);

@@ -1,0 +1,78 @@
+// quorvel-server: the Quorvel backend. `serve` runs the HTTP server.
+#include "net/http_server.h"
+
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using quorvel::net::HttpServer;
+using quorvel::net::make_response;
+using quorvel::net::Request;
+using quorvel::net::Response;
+namespace http = quorvel::net::http;
+
+std::optional<Response> health(const Request& request) {
+  if (request.target() != "/healthz") return std::nullopt;
+  return make_response(request, http::status::ok, R"({"status":"ok"})", "application/json");
+}
+
+int serve(const quorvel::net::ServerConfig& config) {
+  boost::asio::io_context io;
+  HttpServer server(io, config);
+  server.add_route(health);
+  try {
+    server.start();
+  } catch (const boost::system::system_error& error) {
+    spdlog::critical("cannot listen on {}:{}: {}", config.address, config.port,
+                     error.code().message());
+    return EXIT_FAILURE;
+  }
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code& error, int signal) {
+    if (error) return;
+    spdlog::info("signal {} received, stopping", signal);
+    server.stop();
+    io.stop();
+  });
+  spdlog::info("listening on http://{}:{}", config.address, server.port());
+  if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
+  io.run();
+  spdlog::info("stopped");
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Quorvel backend server"};
+  app.require_subcommand(1);
+
+  quorvel::net::ServerConfig config;
+  std::string web_root;
+  std::string log_level = "info";
+  auto* serve_command = app.add_subcommand("serve", "Run the HTTP and WebSocket server");
+  serve_command->add_option("--host", config.address, "Address to listen on")
+      ->envname("QUORVEL_HOST")
+      ->capture_default_str();
+  serve_command->add_option("--port", config.port, "Port to listen on (0 picks a free port)")
+      ->envname("QUORVEL_PORT")
+      ->capture_default_str();
+  serve_command->add_option("--web-root", web_root, "Folder of the web client's static export")
+      ->envname("QUORVEL_WEB_ROOT");
+  app.add_option("--log-level", log_level, "trace, debug, info, warn, error")
+      ->envname("QUORVEL_LOG_LEVEL")
+      ->capture_default_str();
+
+  CLI11_PARSE(app, argc, argv);
+  spdlog::set_level(spdlog::level::from_str(log_level));
+  if (!web_root.empty()) config.web_root = web_root;
+
+  if (serve_command->parsed()) return serve(config);
+  return EXIT_FAILURE;
+}

@@ -1,0 +1,58 @@
+// HTTP server: accepts connections, reads requests and hands each to a router.
+// One coroutine per connection, all on the server's io_context; handlers must not block.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/http.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvel::net {
+
+namespace http = boost::beast::http;
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+struct ServerConfig {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 8787;
+  // Folder holding the web client's static export; empty when the server serves no pages.
+  std::optional<std::filesystem::path> web_root;
+  std::size_t max_body_bytes = std::size_t{10} * 1024 * 1024;
+};
+
+// Answers a request, or returns nothing to let the next stage (static files, 404) answer.
+using RouteHandler = std::function<std::optional<Response>(const Request&)>;
+
+class HttpServer {
+ public:
+  HttpServer(boost::asio::io_context& io, ServerConfig config);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Registers a handler tried, in registration order, before the static files.
+  void add_route(RouteHandler handler);
+
+  // Binds and starts accepting. Throws boost::system::system_error when the port is taken.
+  void start();
+  // Stops accepting; open connections finish their current request.
+  void stop();
+  // The port actually bound (useful when the configured port is 0).
+  [[nodiscard]] std::uint16_t port() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Builds a response with the request's version and keep-alive flag.
+Response make_response(const Request& request, http::status status, std::string body,
+                       std::string_view content_type);
+
+}  // namespace quorvel::net

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# C++ linters. `format`: clang-format must leave every file unchanged.
+# `tidy <build-dir>`: clang-tidy on every source file, with results cached by content and flags.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+cpp_files() {
+  find backend apps/desktop/host bench -type f \( -name '*.cpp' -o -name '*.h' \) \
+    -not -path '*/generated/*' 2>/dev/null | sort
+}
+
+case "${1:-}" in
+  format)
+    cpp_files | xargs clang-format --dry-run --Werror
+    ;;
+  tidy)
+    build_dir="${2:-$ROOT/build}"
+    cache="$ROOT/.cache/clang-tidy"
+    mkdir -p "$cache"
+    # Asio/Beast's own compilation unit is third-party code.
+    cpp_files | grep '\.cpp$' | grep -v 'asio_impl.cpp' | grep -v '/fuzz/' |
+      xargs -P "$(nproc)" -I{} scripts/tidy-one.sh "$build_dir" "$cache" {}
+    ;;
+  *)
+    echo "usage: $0 format | tidy <build-dir>" >&2
+    exit 2
+    ;;
+esac
