@@ -6,8 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 cpp_files() {
-  find backend apps/desktop/host bench -type f \( -name '*.cpp' -o -name '*.h' \) \
-    -not -path '*/generated/*' 2>/dev/null | sort
+  local dirs=()
+  for dir in backend apps/desktop/host bench; do [ -d "$dir" ] && dirs+=("$dir"); done
+  find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -not -path '*/generated/*' | sort
 }
 
 case "${1:-}" in
