@@ -1,0 +1,340 @@
+// The accounts client: signs a member in with e-mail and password, keeps the session in the chosen
+// persistence, refreshes the short-lived ID token before it expires and tells observers.
+import { service, type AppInternals, type BackendApp } from '../app/app';
+import { BackendError } from '../internal/errors';
+import { requestJson } from '../internal/http';
+import {
+  browserLocalPersistence,
+  sessionStore,
+  type Persistence,
+  type SessionStore,
+} from './persistence';
+import { tokenResult, type IdTokenResult } from './token';
+import { ACCOUNT_ENDPOINTS, type TokenAnswer } from './wire';
+
+export interface User {
+  readonly uid: string;
+  readonly email: string | null;
+  readonly displayName: string | null;
+  readonly emailVerified: boolean;
+  readonly isAnonymous: boolean;
+  readonly providerId: string;
+  getIdToken(forceRefresh?: boolean): Promise<string>;
+  getIdTokenResult(forceRefresh?: boolean): Promise<IdTokenResult>;
+  toJSON(): object;
+}
+
+export interface UserCredential {
+  readonly user: User;
+  readonly providerId: string | null;
+  readonly operationType: 'signIn';
+}
+
+export type NextOrObserver<T> = ((value: T) => void) | { next?: (value: T) => void };
+export type Unsubscribe = () => void;
+
+/** What survives a restart: enough to get a fresh ID token without the password. */
+interface Session {
+  uid: string;
+  email: string | null;
+  idToken: string;
+  refreshToken: string;
+  /** Epoch milliseconds when the ID token expires. */
+  expiresAt: number;
+}
+
+/** Refresh this long before expiry (or half the remaining life, when shorter). */
+const REFRESH_LEAD_MS = 5 * 60_000;
+const RETRY_REFRESH_MS = 10_000;
+/** Refresh failures that mean the session is over, not that the network is down. */
+const SESSION_OVER = new Set([
+  'unauthenticated',
+  'permission-denied',
+  'not-found',
+  'auth/invalid-refresh-token',
+  'auth/user-token-expired',
+  'auth/user-disabled',
+  'auth/user-not-found',
+]);
+
+class SessionUser implements User {
+  readonly displayName = null;
+  readonly emailVerified = true;
+  readonly isAnonymous = false;
+  readonly providerId = 'password';
+
+  constructor(
+    private readonly auth: Auth,
+    readonly uid: string,
+    readonly email: string | null,
+  ) {}
+
+  async getIdToken(forceRefresh = false): Promise<string> {
+    const token = await this.auth._token(forceRefresh, this);
+    if (!token) throw new BackendError('auth/user-token-expired', 'Session expirée.');
+    return token;
+  }
+
+  async getIdTokenResult(forceRefresh = false): Promise<IdTokenResult> {
+    return tokenResult(await this.getIdToken(forceRefresh));
+  }
+
+  toJSON(): object {
+    return { uid: this.uid, email: this.email };
+  }
+}
+
+export class Auth {
+  currentUser: User | null = null;
+  private session: Session | null = null;
+  private store: SessionStore;
+  private refreshing?: Promise<string | null>;
+  private refreshTimer?: ReturnType<typeof setTimeout>;
+  private readonly stateObservers = new Set<(user: User | null) => void>();
+  private readonly tokenObservers = new Set<(user: User | null) => void>();
+
+  /** @internal */
+  constructor(
+    readonly app: BackendApp,
+    persistence: Persistence,
+  ) {
+    this.store = sessionStore(persistence);
+    const internals = app as AppInternals;
+    internals.getToken = (forceRefresh) => this._token(forceRefresh === true);
+    internals.closers.add(() => clearTimeout(this.refreshTimer));
+    this.restore();
+  }
+
+  private get storageKey(): string {
+    return `quorvel.auth:${this.app.options.backendUrl}:${this.app.name}`;
+  }
+
+  private restore(): void {
+    const saved = this.store.read(this.storageKey);
+    if (!saved) return;
+    try {
+      const session = JSON.parse(saved) as Session;
+      if (session.uid && session.refreshToken) this.adopt(session, false);
+    } catch {
+      this.store.write(this.storageKey, null);
+    }
+  }
+
+  /** @internal Current ID token, refreshed when forced or close to expiry; null when signed out. */
+  async _token(forceRefresh: boolean, forUser?: User): Promise<string | null> {
+    const session = this.session;
+    if (!session || (forUser && forUser !== this.currentUser)) return null;
+    if (!forceRefresh && session.expiresAt - Date.now() > 30_000) return session.idToken;
+    return this.refresh();
+  }
+
+  private refresh(): Promise<string | null> {
+    this.refreshing ??= this.exchangeRefreshToken().finally(() => {
+      this.refreshing = undefined;
+    });
+    return this.refreshing;
+  }
+
+  private async exchangeRefreshToken(): Promise<string | null> {
+    const session = this.session;
+    if (!session) return null;
+    let answer: TokenAnswer;
+    try {
+      answer = await requestJson<TokenAnswer>(this.app as AppInternals, ACCOUNT_ENDPOINTS.refresh, {
+        body: { refreshToken: session.refreshToken },
+        authenticate: false,
+      });
+    } catch (error) {
+      if (this.session !== session) return this.session?.idToken ?? null;
+      if (error instanceof BackendError && SESSION_OVER.has(error.code)) {
+        this.adopt(null, true);
+        throw new BackendError('auth/user-token-expired', 'Session expirée, reconnectez-vous.');
+      }
+      this.scheduleRefresh(RETRY_REFRESH_MS);
+      throw error;
+    }
+    if (this.session !== session) return this.session?.idToken ?? null;
+    this.adopt(sessionFrom(answer, session), false);
+    return answer.idToken;
+  }
+
+  /** Installs a session (or none), saves it and tells observers. */
+  private adopt(session: Session | null, identityMayChange: boolean): void {
+    const previousUid = this.session?.uid;
+    this.session = session;
+    this.store.write(this.storageKey, session ? JSON.stringify(session) : null);
+    clearTimeout(this.refreshTimer);
+    if (session) {
+      const remaining = session.expiresAt - Date.now();
+      this.scheduleRefresh(Math.max(0, remaining - Math.min(REFRESH_LEAD_MS, remaining / 2)));
+    }
+    const identityChanged = session?.uid !== previousUid || (identityMayChange && !session);
+    if (identityChanged || (session && !this.currentUser)) {
+      this.currentUser = session ? new SessionUser(this, session.uid, session.email) : null;
+    }
+    const user = this.currentUser;
+    for (const observer of this.tokenObservers) notify(observer, user);
+    for (const listener of (this.app as AppInternals).tokenListeners) listener();
+    if (identityChanged) for (const observer of this.stateObservers) notify(observer, user);
+  }
+
+  private scheduleRefresh(delayMs: number): void {
+    clearTimeout(this.refreshTimer);
+    this.refreshTimer = setTimeout(() => {
+      this.refresh().catch(() => undefined);
+    }, delayMs);
+  }
+
+  /** @internal */
+  async _signIn(email: string, password: string): Promise<User> {
+    const answer = await requestJson<TokenAnswer>(
+      this.app as AppInternals,
+      ACCOUNT_ENDPOINTS.signIn,
+      {
+        body: { email, password },
+        authenticate: false,
+      },
+    );
+    this.adopt(sessionFrom(answer, null), true);
+    return this.currentUser!;
+  }
+
+  /** @internal */
+  async _signOut(): Promise<void> {
+    const session = this.session;
+    if (!session) return;
+    this.adopt(null, true);
+    // Revoke the refresh token; being signed out locally does not depend on it.
+    await requestJson(this.app as AppInternals, ACCOUNT_ENDPOINTS.signOut, {
+      body: { refreshToken: session.refreshToken },
+      authenticate: false,
+    }).catch(() => undefined);
+  }
+
+  /** @internal */
+  _setPersistence(persistence: Persistence): void {
+    const next = sessionStore(persistence);
+    this.store.write(this.storageKey, null);
+    this.store = next;
+    if (this.session) this.store.write(this.storageKey, JSON.stringify(this.session));
+  }
+
+  /** @internal */
+  _observe(
+    kind: 'state' | 'token',
+    nextOrObserver: NextOrObserver<User | null>,
+    error?: (error: Error) => void,
+  ): Unsubscribe {
+    void error;
+    const callback =
+      typeof nextOrObserver === 'function'
+        ? nextOrObserver
+        : (user: User | null) => nextOrObserver.next?.(user);
+    const observers = kind === 'state' ? this.stateObservers : this.tokenObservers;
+    observers.add(callback);
+    // Like the modular SDKs: the current state arrives first, asynchronously.
+    let live = true;
+    queueMicrotask(() => {
+      if (live && observers.has(callback)) notify(callback, this.currentUser);
+    });
+    return () => {
+      live = false;
+      observers.delete(callback);
+    };
+  }
+
+  onAuthStateChanged(
+    nextOrObserver: NextOrObserver<User | null>,
+    error?: (error: Error) => void,
+  ): Unsubscribe {
+    return this._observe('state', nextOrObserver, error);
+  }
+
+  /** Resolves once the persisted session has been read (immediately: storage is synchronous). */
+  authStateReady(): Promise<void> {
+    return Promise.resolve();
+  }
+
+  signOut(): Promise<void> {
+    return this._signOut();
+  }
+}
+
+function sessionFrom(answer: TokenAnswer, previous: Session | null): Session {
+  const claims = tokenResult(answer.idToken).claims;
+  const expiresIn = Number(answer.expiresIn);
+  const expiresAt =
+    typeof claims.exp === 'number'
+      ? claims.exp * 1000
+      : Date.now() + (Number.isFinite(expiresIn) ? expiresIn * 1000 : 3_600_000);
+  return {
+    uid: answer.uid ?? (claims.sub as string | undefined) ?? previous?.uid ?? '',
+    email: answer.email ?? (claims.email as string | undefined) ?? previous?.email ?? null,
+    idToken: answer.idToken,
+    refreshToken: answer.refreshToken ?? previous?.refreshToken ?? '',
+    expiresAt,
+  };
+}
+
+function notify(observer: (user: User | null) => void, user: User | null): void {
+  try {
+    observer(user);
+  } catch (error) {
+    console.error('[backend-client] auth observer threw:', error);
+  }
+}
+
+export interface AuthOptions {
+  persistence?: Persistence;
+}
+
+export function initializeAuth(app: BackendApp, options: AuthOptions = {}): Auth {
+  return service(app, 'auth', () => new Auth(app, options.persistence ?? browserLocalPersistence));
+}
+
+/** The app's accounts client; the session is kept in local storage unless told otherwise. */
+export function getAuth(app: BackendApp): Auth {
+  return initializeAuth(app);
+}
+
+export async function setPersistence(auth: Auth, persistence: Persistence): Promise<void> {
+  auth._setPersistence(persistence);
+}
+
+export async function signInWithEmailAndPassword(
+  auth: Auth,
+  email: string,
+  password: string,
+): Promise<UserCredential> {
+  const user = await auth._signIn(email, password);
+  return { user, providerId: null, operationType: 'signIn' };
+}
+
+export function signOut(auth: Auth): Promise<void> {
+  return auth._signOut();
+}
+
+export function onAuthStateChanged(
+  auth: Auth,
+  nextOrObserver: NextOrObserver<User | null>,
+  error?: (error: Error) => void,
+): Unsubscribe {
+  return auth._observe('state', nextOrObserver, error);
+}
+
+/** Also fires when the ID token is refreshed. */
+export function onIdTokenChanged(
+  auth: Auth,
+  nextOrObserver: NextOrObserver<User | null>,
+  error?: (error: Error) => void,
+): Unsubscribe {
+  return auth._observe('token', nextOrObserver, error);
+}
+
+export function getIdToken(user: User, forceRefresh = false): Promise<string> {
+  return user.getIdToken(forceRefresh);
+}
+
+export function getIdTokenResult(user: User, forceRefresh = false): Promise<IdTokenResult> {
+  return user.getIdTokenResult(forceRefresh);
+}

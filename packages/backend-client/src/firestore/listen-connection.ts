@@ -1,0 +1,202 @@
+// The one WebSocket that carries every live target of a client. It signs in with the current ID
+// token, reconnects with back-off when dropped, and then listens to every open target again so that
+// each one receives a fresh full snapshot.
+import type { AppInternals } from '../app/app';
+import { backoffDelay } from '../internal/backoff';
+import type { BackendError } from '../internal/errors';
+import { errorFromAnswer } from '../internal/http';
+import type { WireDocument } from './encoding';
+import type { WireQuery } from './documents';
+
+export type TargetRequest = { document: string } | { query: WireQuery };
+
+export interface SnapshotMessage {
+  targetId: number;
+  document?: WireDocument;
+  documents?: WireDocument[];
+}
+
+export interface TargetHandler {
+  request: TargetRequest;
+  onSnapshot(message: SnapshotMessage): void;
+  /** The target failed and is closed. */
+  onError(error: BackendError): void;
+}
+
+const HEARTBEAT_MS = 25_000;
+const PONG_TIMEOUT_MS = 10_000;
+const RECONNECT_BASE_MS = 250;
+const RECONNECT_MAX_MS = 15_000;
+
+export class ListenConnection {
+  private socket?: WebSocket;
+  /** True once auth and the listens of the current socket have been sent. */
+  private ready = false;
+  private readonly targets = new Map<number, TargetHandler>();
+  private nextTargetId = 1;
+  private failedAttempts = 0;
+  private reconnectTimer?: ReturnType<typeof setTimeout>;
+  private heartbeatTimer?: ReturnType<typeof setInterval>;
+  private pongTimer?: ReturnType<typeof setTimeout>;
+  private closed = false;
+  private sentToken: string | null = null;
+
+  constructor(private readonly app: AppInternals) {
+    app.tokenListeners.add(this.onTokenChange);
+  }
+
+  /** Starts a target; returns its id for `remove`. */
+  add(handler: TargetHandler): number {
+    const targetId = this.nextTargetId++;
+    this.targets.set(targetId, handler);
+    if (this.ready) this.send({ type: 'listen', targetId, ...handler.request });
+    else this.ensureConnecting();
+    return targetId;
+  }
+
+  remove(targetId: number): void {
+    if (!this.targets.delete(targetId)) return;
+    if (this.ready) this.send({ type: 'unlisten', targetId });
+  }
+
+  close(): void {
+    this.closed = true;
+    this.app.tokenListeners.delete(this.onTokenChange);
+    clearTimeout(this.reconnectTimer);
+    this.drop(false);
+    this.targets.clear();
+  }
+
+  private ensureConnecting(): void {
+    if (this.socket || this.reconnectTimer !== undefined || this.closed) return;
+    this.connect();
+  }
+
+  private connect(): void {
+    this.reconnectTimer = undefined;
+    if (this.closed || this.targets.size === 0) return;
+    const url = `${this.app.options.backendUrl.replace(/^http/, 'ws')}/v1/listen`;
+    let socket: WebSocket;
+    try {
+      socket = new WebSocket(url);
+    } catch {
+      this.scheduleReconnect();
+      return;
+    }
+    this.socket = socket;
+    socket.onopen = () => void this.start(socket);
+    socket.onmessage = (event) => {
+      if (socket === this.socket) this.onMessage(String(event.data));
+    };
+    socket.onclose = () => {
+      if (socket === this.socket) this.drop(true);
+    };
+  }
+
+  /** Signs the new socket in and listens to every target. */
+  private async start(socket: WebSocket): Promise<void> {
+    let token: string | null = null;
+    try {
+      token = await this.app.getToken();
+    } catch {
+      // Token refresh failed (offline?): listen anonymously; rules decide, targets report errors.
+    }
+    if (socket !== this.socket) return;
+    this.failedAttempts = 0;
+    this.sentToken = token;
+    if (token) this.send({ type: 'auth', token });
+    for (const [targetId, handler] of this.targets) {
+      this.send({ type: 'listen', targetId, ...handler.request });
+    }
+    this.ready = true;
+    this.heartbeatTimer = setInterval(() => this.heartbeat(), HEARTBEAT_MS);
+  }
+
+  private heartbeat(): void {
+    if (this.pongTimer !== undefined) return;
+    this.send({ type: 'ping' });
+    // Any message counts as a sign of life; silence means a half-open connection.
+    this.pongTimer = setTimeout(() => this.drop(true), PONG_TIMEOUT_MS);
+  }
+
+  private onMessage(text: string): void {
+    clearTimeout(this.pongTimer);
+    this.pongTimer = undefined;
+    let message: {
+      type?: string;
+      targetId?: number;
+      error?: unknown;
+      document?: WireDocument;
+      documents?: WireDocument[];
+    };
+    try {
+      message = JSON.parse(text) as typeof message;
+    } catch {
+      return;
+    }
+    const handler = message.targetId !== undefined ? this.targets.get(message.targetId) : undefined;
+    switch (message.type) {
+      case 'snapshot':
+        handler?.onSnapshot(message as SnapshotMessage);
+        break;
+      case 'error':
+        if (handler && message.targetId !== undefined) {
+          this.targets.delete(message.targetId);
+          handler.onError(errorFromAnswer(0, message));
+        }
+        break;
+      case 'resubscribe':
+        for (const [targetId, target] of this.targets) {
+          this.send({ type: 'listen', targetId, ...target.request });
+        }
+        break;
+    }
+  }
+
+  private onTokenChange = (): void => {
+    if (!this.ready) return;
+    void this.app.getToken().then(
+      (token) => {
+        if (!this.ready || token === this.sentToken) return;
+        if (token) {
+          this.sentToken = token;
+          this.send({ type: 'auth', token });
+        } else {
+          // Signed out: the server has no "sign out" message, so start an anonymous connection.
+          this.drop(true);
+        }
+      },
+      () => undefined,
+    );
+  };
+
+  /** Forgets the current socket; reconnects when asked and targets remain. */
+  private drop(reconnect: boolean): void {
+    const socket = this.socket;
+    this.socket = undefined;
+    this.ready = false;
+    clearInterval(this.heartbeatTimer);
+    clearTimeout(this.pongTimer);
+    this.pongTimer = undefined;
+    if (socket) {
+      socket.onopen = socket.onmessage = socket.onclose = null;
+      socket.onerror = null;
+      try {
+        socket.close();
+      } catch {
+        // already closed
+      }
+    }
+    if (reconnect) this.scheduleReconnect();
+  }
+
+  private scheduleReconnect(): void {
+    if (this.closed || this.reconnectTimer !== undefined || this.targets.size === 0) return;
+    const delay = backoffDelay(this.failedAttempts++, RECONNECT_BASE_MS, RECONNECT_MAX_MS);
+    this.reconnectTimer = setTimeout(() => this.connect(), delay);
+  }
+
+  private send(message: object): void {
+    if (this.socket?.readyState === 1) this.socket.send(JSON.stringify(message));
+  }
+}

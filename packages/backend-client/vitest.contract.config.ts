@@ -1,0 +1,16 @@
+import { defineConfig } from 'vitest/config';
+
+// Contract tests: each file starts a real quorvel-server on a free port with a fresh data folder.
+export default defineConfig({
+  test: {
+    include: ['test/contract/**/*.test.ts'],
+    environment: 'node',
+    setupFiles: ['test/contract/support/setup.ts'],
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
+    fileParallelism: false,
+    pool: 'forks',
+    // Node 20 has the browser WebSocket behind a flag; newer versions ignore it.
+    poolOptions: { forks: { execArgv: ['--experimental-websocket'] } },
+  },
+});
