@@ -1,8 +1,20 @@
+import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
+  plugins: [tailwindcss()],
   esbuild: { jsx: 'automatic' },
-  build: { outDir: 'out', emptyOutDir: true },
+  build: {
+    outDir: 'out',
+    emptyOutDir: true,
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // Radix marks its modules "use client" for server rendering, which this client does not do.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
+    },
+  },
   server: { port: 3000, strictPort: true },
   test: {
     environment: 'jsdom',

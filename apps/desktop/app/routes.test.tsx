@@ -1,21 +1,33 @@
-import { render, screen } from '@testing-library/react';
+import { cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
+import { Providers } from '../client/core/Providers';
 import { AppRoutes } from './routes';
 
 function renderAt(address: string) {
   return render(
     <MemoryRouter initialEntries={[address]}>
-      <AppRoutes />
+      <Providers>
+        <AppRoutes />
+      </Providers>
     </MemoryRouter>,
   );
 }
 
-describe('AppRoutes', () => {
-  it.each(['/history', '/manager/live', '/game/play'])('renders a page for %s', (address) => {
+describe('AppRoutes, signed out', () => {
+  afterEach(cleanup);
+
+  it.each([
+    ['/login', 'Bienvenue !'],
+    ['/forgot-password', 'Mot de passe oublié'],
+    ['/', 'Bienvenue !'],
+    ['/history', 'Bienvenue !'],
+    ['/manager/live', 'Bienvenue !'],
+    ['/report', 'Cette page n’est pas encore disponible.'],
+  ])('%s shows "%s"', async (address, text) => {
     renderAt(address);
-    expect(screen.getByText(`Cette page (${address}) n’est pas encore disponible.`)).toBeTruthy();
+    expect(await screen.findByText(text)).toBeTruthy();
   });
 
   it('renders the not-found page for an unknown address', () => {

@@ -1,17 +1,43 @@
-import { Route, Routes } from 'react-router-dom';
+import { Navigate, Route, Routes } from 'react-router-dom';
 
+import MemberFrame from '../client/core/frame/MemberFrame';
+import { ManagerAreaGuard } from '../client/core/viewMode/ManagerAreaGuard';
 import pageAddresses from '../page-addresses.json';
+import { EntryPage } from './pages/EntryPage';
+import { ForgotPasswordPage } from './pages/ForgotPasswordPage';
+import { LoginPage } from './pages/LoginPage';
 import { NotFoundPage } from './pages/NotFoundPage';
 import { PlaceholderPage } from './pages/PlaceholderPage';
 
-const allAddresses = [...pageAddresses.unframed, ...pageAddresses.framed];
+const BUILT_UNFRAMED = new Set(['/', '/login', '/forgot-password']);
+const MANAGER_PREFIX = '/manager/';
+
+const memberAddresses = pageAddresses.framed.filter(
+  (a) => a !== '/manager' && !a.startsWith(MANAGER_PREFIX),
+);
+const managerAddresses = pageAddresses.framed.filter((a) => a.startsWith(MANAGER_PREFIX));
+const otherUnframed = pageAddresses.unframed.filter((a) => !BUILT_UNFRAMED.has(a));
 
 export function AppRoutes() {
   return (
     <Routes>
-      {allAddresses.map((address) => (
+      <Route path="/" element={<EntryPage />} />
+      <Route path="/login" element={<LoginPage />} />
+      <Route path="/forgot-password" element={<ForgotPasswordPage />} />
+      {otherUnframed.map((address) => (
         <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
       ))}
+      <Route element={<MemberFrame />}>
+        {memberAddresses.map((address) => (
+          <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
+        ))}
+        <Route path="/manager" element={<ManagerAreaGuard />}>
+          <Route index element={<Navigate to="/manager/live" replace />} />
+          {managerAddresses.map((address) => (
+            <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
+          ))}
+        </Route>
+      </Route>
       <Route path="*" element={<NotFoundPage />} />
     </Routes>
   );

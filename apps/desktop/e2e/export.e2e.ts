@@ -18,12 +18,13 @@ describe('web export served by the backend', () => {
     await backend?.stop();
   });
 
-  it('renders a page address from its exported file', async () => {
+  it('serves a member page from its exported file and sends a signed-out visitor to sign in', async () => {
     const page = await browser.newPage();
     const response = await page.goto(`${backend.url}/history`);
     expect(response?.status()).toBe(200);
     await expect(page.title()).resolves.toBe('Quorvel — Espace collaborateur');
-    await page.getByText('Cette page (/history)').waitFor();
+    await page.getByRole('heading', { name: 'Bienvenue !' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/login');
     await page.close();
   });
 

@@ -1,13 +1,16 @@
-interface PlaceholderPageProps {
-  address: string;
-}
+import { Construction } from 'lucide-react';
+
+import { PAGE_TITLES } from './pageTitles';
 
 // Stands in for a page whose screen is not built yet.
-export function PlaceholderPage({ address }: PlaceholderPageProps) {
+export function PlaceholderPage({ address }: { address: string }) {
   return (
-    <main className="placeholder-page">
-      <h1>Quorvel</h1>
-      <p>Cette page ({address}) n’est pas encore disponible.</p>
-    </main>
+    <section className="flex min-h-[50vh] flex-col items-center justify-center gap-3 text-center">
+      <Construction className="h-10 w-10 text-muted-foreground" aria-hidden />
+      <h1 className="text-2xl font-bold">{PAGE_TITLES[address] ?? 'Quorvel'}</h1>
+      <p className="max-w-md text-sm text-muted-foreground">
+        Cette page n’est pas encore disponible.
+      </p>
+    </section>
   );
 }

@@ -1,0 +1,11 @@
+import { Navigate } from 'react-router-dom';
+
+import { useAuthState } from '../../client/core/session/hooks/useAuth';
+import { FullScreenSpinner } from '../../client/core/ui/Spinner';
+
+/** `/`: waits for the session, then opens the dashboard or the sign-in page. */
+export function EntryPage() {
+  const { isLoading, isAuthenticated } = useAuthState();
+  if (isLoading) return <FullScreenSpinner label="Chargement..." />;
+  return <Navigate to={isAuthenticated ? '/dashboard' : '/login'} replace />;
+}

@@ -1,0 +1,92 @@
+import { useState } from 'react';
+import { Outlet, useLocation } from 'react-router-dom';
+
+import { MemberGate } from '../gate/MemberGate';
+import { useViewMode, ViewModeProvider } from '../viewMode/ViewModeProvider';
+import { AgendaDialog } from './agenda/AgendaDialog';
+import { RIGHT_PANEL_WIDTH, RightPanel } from './panels/RightPanel';
+import { useWallWidth } from './panels/useWallWidth';
+import { WallDivider } from './panels/WallDivider';
+import { mainColumnOffset, SIDEBAR_WIDTH } from './panels/wallWidth';
+import { Sidebar } from './sidebar/Sidebar';
+import {
+  CelebrationOverlay,
+  DesktopAppBanner,
+  EventFeedbackPrompt,
+  WallPanelContent,
+} from './slots';
+import { TopBar } from './topbar/TopBar';
+
+/** The layout of every signed-in page: the gate, then the employee or manager frame. */
+export default function MemberFrame() {
+  return (
+    <MemberGate>
+      <ViewModeProvider>
+        <FrameLayout />
+      </ViewModeProvider>
+    </MemberGate>
+  );
+}
+
+function FrameLayout() {
+  const { viewMode } = useViewMode();
+  const { pathname } = useLocation();
+  // Mounted once for every framed page, so the width and panel state survive navigation.
+  const wall = useWallWidth();
+  const [rightPanelOpen, setRightPanelOpen] = useState(false);
+  const [agendaOpen, setAgendaOpen] = useState(false);
+
+  const managerMode = viewMode === 'manager' || pathname.startsWith('/manager');
+  const offset = mainColumnOffset(wall.width);
+
+  if (managerMode) {
+    return (
+      <div
+        data-frame="manager"
+        className="min-h-screen min-w-[1000px] bg-background text-foreground"
+      >
+        <Sidebar managerMode />
+        <div style={{ marginLeft: offset }} className="min-h-screen">
+          <DesktopAppBanner />
+          <Outlet />
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <div
+      data-frame="employee"
+      className="min-h-screen min-w-[1000px] bg-background text-foreground"
+    >
+      <Sidebar managerMode={false} />
+      <aside
+        aria-label="Mur d'humeur"
+        data-testid="wall-panel"
+        style={{ left: SIDEBAR_WIDTH, width: wall.width }}
+        className="fixed inset-y-0 z-20 overflow-y-auto border-r border-panel-border bg-panel"
+      >
+        <WallPanelContent />
+      </aside>
+      <WallDivider
+        wallWidth={wall.width}
+        dragging={wall.dragging}
+        onMouseDown={wall.onDividerMouseDown}
+      />
+      <div
+        style={{ marginLeft: offset, marginRight: rightPanelOpen ? RIGHT_PANEL_WIDTH : 0 }}
+        className="relative min-h-screen transition-[margin] duration-300"
+      >
+        <DesktopAppBanner />
+        <TopBar onOpenAgenda={() => setAgendaOpen(true)} />
+        <main className="mx-auto w-full max-w-[1200px] p-6 lg:px-10">
+          <Outlet />
+        </main>
+        <EventFeedbackPrompt />
+      </div>
+      <RightPanel open={rightPanelOpen} onToggle={() => setRightPanelOpen((open) => !open)} />
+      <CelebrationOverlay />
+      <AgendaDialog open={agendaOpen} onOpenChange={setAgendaOpen} />
+    </div>
+  );
+}

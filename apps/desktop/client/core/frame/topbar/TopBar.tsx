@@ -1,0 +1,112 @@
+import { Bell, CalendarDays, Gift, HeartPulse, PiggyBank, Wallet } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { Link } from 'react-router-dom';
+
+import { setBadgeCount } from '../../desktop/desktopBridge';
+import { useAuth } from '../../session/hooks/useAuth';
+import {
+  NotificationList,
+  SendGiftDialog,
+  useFramePulse,
+  useFrameUnreadNotificationsCount,
+  useFrameWeeklyCoinChange,
+} from '../slots';
+import { badgeText, pulseChipText } from './pulseChip';
+
+const chipClass =
+  'flex h-11 shrink-0 items-center gap-2.5 rounded-xl border border-panel-border bg-surface px-3 text-sm transition hover:border-primary/40';
+
+export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
+  const { user } = useAuth();
+  const pulse = pulseChipText(useFramePulse());
+  const weeklyChange = useFrameWeeklyCoinChange();
+  const unread = useFrameUnreadNotificationsCount();
+  const [giftOpen, setGiftOpen] = useState(false);
+
+  useEffect(() => setBadgeCount(unread), [unread]);
+
+  return (
+    <header className="sticky top-0 z-30 flex h-20 items-center justify-between gap-4 whitespace-nowrap border-b border-panel-border bg-background/85 px-6 backdrop-blur lg:px-10">
+      <div className="flex min-w-0 items-center gap-3">
+        <Link to="/pulse" className={chipClass} aria-label="Mon pulse">
+          <HeartPulse className="h-4 w-4 text-pink-500" aria-hidden />
+          <span className="flex flex-col leading-tight">
+            <span className="font-bold">{pulse.score}</span>
+            <span className="text-[11px] text-muted-foreground">
+              <span style={pulse.captionColor ? { color: pulse.captionColor } : undefined}>
+                {pulse.caption}
+              </span>
+              {pulse.change && <span> {pulse.change}</span>}
+            </span>
+          </span>
+        </Link>
+        <Link to="/wallet" className={chipClass} aria-label="Mon portefeuille">
+          <Wallet className="h-4 w-4 text-amber-500" aria-hidden />
+          <span className="flex flex-col leading-tight">
+            <span className="font-bold">{user?.dovoVodir ?? 0} ɱ</span>
+            <span className="text-[11px] text-muted-foreground">
+              {weeklyChange
+                ? `${weeklyChange > 0 ? '+' : ''}${weeklyChange} cette semaine`
+                : 'Veraz'}
+            </span>
+          </span>
+        </Link>
+        <button type="button" className={chipClass} onClick={() => setGiftOpen(true)}>
+          <Gift className="h-4 w-4 text-violet-400" aria-hidden />
+          <span className="font-semibold">Offrir</span>
+        </button>
+        <Link to="/teamgift" className={chipClass}>
+          <PiggyBank className="h-4 w-4 text-emerald-500" aria-hidden />
+          <span className="font-semibold">Cagnotte</span>
+        </Link>
+      </div>
+      <div className="flex shrink-0 items-center gap-3">
+        <button type="button" className={chipClass} onClick={onOpenAgenda}>
+          <CalendarDays className="h-4 w-4 text-primary" aria-hidden />
+          <span className="font-semibold">Cette semaine</span>
+        </button>
+        <NotificationBell unread={unread} />
+      </div>
+      <SendGiftDialog open={giftOpen} onOpenChange={setGiftOpen} />
+    </header>
+  );
+}
+
+function NotificationBell({ unread }: { unread: number }) {
+  const [open, setOpen] = useState(false);
+  const area = useRef<HTMLDivElement>(null);
+
+  // A press anywhere outside the bell and its list closes the list.
+  useEffect(() => {
+    if (!open) return undefined;
+    const onPress = (event: MouseEvent) => {
+      if (area.current && !area.current.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [open]);
+
+  return (
+    <div ref={area} className="relative">
+      <button
+        type="button"
+        aria-label="Notifications"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+        className="relative flex h-11 w-11 items-center justify-center rounded-xl border border-panel-border bg-surface transition hover:border-primary/40"
+      >
+        <Bell className="h-5 w-5" aria-hidden />
+        {unread > 0 && (
+          <span className="absolute -right-1.5 -top-1.5 flex h-5 min-w-5 items-center justify-center rounded-full bg-red-500 px-1 text-[10px] font-bold text-white">
+            {badgeText(unread)}
+          </span>
+        )}
+      </button>
+      {open && (
+        <div className="absolute right-0 top-full z-50 mt-2">
+          <NotificationList onClose={() => setOpen(false)} />
+        </div>
+      )}
+    </div>
+  );
+}
