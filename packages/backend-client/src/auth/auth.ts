@@ -33,29 +33,21 @@ export interface UserCredential {
 export type NextOrObserver<T> = ((value: T) => void) | { next?: (value: T) => void };
 export type Unsubscribe = () => void;
 
-/** What survives a restart: enough to get a fresh ID token without the password. */
+/** The signed-in session. Only uid, email and refreshToken are saved between runs. */
 interface Session {
   uid: string;
   email: string | null;
-  idToken: string;
   refreshToken: string;
-  /** Epoch milliseconds when the ID token expires. */
+  idToken?: string;
+  /** Epoch milliseconds when the ID token expires (0 when there is none yet). */
   expiresAt: number;
 }
 
-/** Refresh this long before expiry (or half the remaining life, when shorter). */
+/** A cached ID token is used until it is this close to expiry; the timer refreshes it then. */
 const REFRESH_LEAD_MS = 5 * 60_000;
 const RETRY_REFRESH_MS = 10_000;
-/** Refresh failures that mean the session is over, not that the network is down. */
-const SESSION_OVER = new Set([
-  'unauthenticated',
-  'permission-denied',
-  'not-found',
-  'auth/invalid-refresh-token',
-  'auth/user-token-expired',
-  'auth/user-disabled',
-  'auth/user-not-found',
-]);
+/** Refresh answers that end the session (anything else is treated as a network problem). */
+const SESSION_OVER = new Set(['auth/user-token-expired', 'auth/user-disabled', 'unauthenticated']);
 
 class SessionUser implements User {
   readonly displayName = null;
@@ -71,7 +63,7 @@ class SessionUser implements User {
 
   async getIdToken(forceRefresh = false): Promise<string> {
     const token = await this.auth._token(forceRefresh, this);
-    if (!token) throw new BackendError('auth/user-token-expired', 'Session expirée.');
+    if (!token) throw new BackendError('auth/user-token-expired', 'Votre session a expiré.');
     return token;
   }
 
@@ -88,6 +80,8 @@ export class Auth {
   currentUser: User | null = null;
   private session: Session | null = null;
   private store: SessionStore;
+  /** Settles once the saved session, if any, has been checked with the server. */
+  private readonly ready: Promise<void>;
   private refreshing?: Promise<string | null>;
   private refreshTimer?: ReturnType<typeof setTimeout>;
   private readonly stateObservers = new Set<(user: User | null) => void>();
@@ -102,29 +96,41 @@ export class Auth {
     const internals = app as AppInternals;
     internals.getToken = (forceRefresh) => this._token(forceRefresh === true);
     internals.closers.add(() => clearTimeout(this.refreshTimer));
-    this.restore();
+    this.ready = this.restore();
   }
 
   private get storageKey(): string {
     return `quorvel.auth:${this.app.options.backendUrl}:${this.app.name}`;
   }
 
-  private restore(): void {
-    const saved = this.store.read(this.storageKey);
-    if (!saved) return;
+  /** Picks up the saved session and gets a fresh ID token for it before reporting the user. */
+  private async restore(): Promise<void> {
+    let saved: Session | null = null;
     try {
-      const session = JSON.parse(saved) as Session;
-      if (session.uid && session.refreshToken) this.adopt(session, false);
+      saved = JSON.parse(this.store.read(this.storageKey) ?? 'null') as Session | null;
     } catch {
-      this.store.write(this.storageKey, null);
+      // unreadable: treated as signed out
     }
+    if (!saved?.uid || !saved.refreshToken) return;
+    this.session = {
+      uid: saved.uid,
+      email: saved.email,
+      refreshToken: saved.refreshToken,
+      expiresAt: 0,
+    };
+    this.currentUser = new SessionUser(this, saved.uid, saved.email);
+    // Offline: the member stays signed in and the refresh is retried by the timer.
+    await this.refresh().catch(() => undefined);
   }
 
   /** @internal Current ID token, refreshed when forced or close to expiry; null when signed out. */
   async _token(forceRefresh: boolean, forUser?: User): Promise<string | null> {
+    await this.ready;
     const session = this.session;
     if (!session || (forUser && forUser !== this.currentUser)) return null;
-    if (!forceRefresh && session.expiresAt - Date.now() > 30_000) return session.idToken;
+    if (!forceRefresh && session.idToken && session.expiresAt - Date.now() > REFRESH_LEAD_MS) {
+      return session.idToken;
+    }
     return this.refresh();
   }
 
@@ -147,64 +153,76 @@ export class Auth {
     } catch (error) {
       if (this.session !== session) return this.session?.idToken ?? null;
       if (error instanceof BackendError && SESSION_OVER.has(error.code)) {
-        this.adopt(null, true);
-        throw new BackendError('auth/user-token-expired', 'Session expirée, reconnectez-vous.');
+        this.adopt(null);
+        throw error;
       }
       this.scheduleRefresh(RETRY_REFRESH_MS);
-      throw error;
+      throw networkError(error);
     }
     if (this.session !== session) return this.session?.idToken ?? null;
-    this.adopt(sessionFrom(answer, session), false);
+    this.adopt(sessionFrom(answer, session));
     return answer.idToken;
   }
 
-  /** Installs a session (or none), saves it and tells observers. */
-  private adopt(session: Session | null, identityMayChange: boolean): void {
-    const previousUid = this.session?.uid;
+  /** Installs a session (or none), saves it, schedules its refresh and tells observers. */
+  private adopt(session: Session | null): void {
+    const previous = this.currentUser;
     this.session = session;
-    this.store.write(this.storageKey, session ? JSON.stringify(session) : null);
+    this.store.write(
+      this.storageKey,
+      session
+        ? JSON.stringify({
+            uid: session.uid,
+            email: session.email,
+            refreshToken: session.refreshToken,
+          })
+        : null,
+    );
     clearTimeout(this.refreshTimer);
-    if (session) {
-      const remaining = session.expiresAt - Date.now();
-      this.scheduleRefresh(Math.max(0, remaining - Math.min(REFRESH_LEAD_MS, remaining / 2)));
-    }
-    const identityChanged = session?.uid !== previousUid || (identityMayChange && !session);
-    if (identityChanged || (session && !this.currentUser)) {
+    if (session) this.scheduleRefresh(session.expiresAt - Date.now() - REFRESH_LEAD_MS);
+    if (session?.uid !== previous?.uid) {
       this.currentUser = session ? new SessionUser(this, session.uid, session.email) : null;
     }
     const user = this.currentUser;
     for (const observer of this.tokenObservers) notify(observer, user);
     for (const listener of (this.app as AppInternals).tokenListeners) listener();
-    if (identityChanged) for (const observer of this.stateObservers) notify(observer, user);
+    if (user !== previous) for (const observer of this.stateObservers) notify(observer, user);
   }
 
   private scheduleRefresh(delayMs: number): void {
     clearTimeout(this.refreshTimer);
-    this.refreshTimer = setTimeout(() => {
-      this.refresh().catch(() => undefined);
-    }, delayMs);
+    if ((this.app as AppInternals).deleted) return;
+    this.refreshTimer = setTimeout(
+      () => {
+        this.refresh().catch(() => undefined);
+      },
+      Math.max(0, delayMs),
+    );
   }
 
   /** @internal */
   async _signIn(email: string, password: string): Promise<User> {
-    const answer = await requestJson<TokenAnswer>(
-      this.app as AppInternals,
-      ACCOUNT_ENDPOINTS.signIn,
-      {
+    await this.ready;
+    let answer: TokenAnswer;
+    try {
+      answer = await requestJson<TokenAnswer>(this.app as AppInternals, ACCOUNT_ENDPOINTS.signIn, {
         body: { email, password },
         authenticate: false,
-      },
-    );
-    this.adopt(sessionFrom(answer, null), true);
+      });
+    } catch (error) {
+      throw networkError(error);
+    }
+    this.adopt(sessionFrom(answer, null));
     return this.currentUser!;
   }
 
   /** @internal */
   async _signOut(): Promise<void> {
+    await this.ready;
     const session = this.session;
     if (!session) return;
-    this.adopt(null, true);
-    // Revoke the refresh token; being signed out locally does not depend on it.
+    this.adopt(null);
+    // Ends the session on the server too; being signed out locally does not depend on it.
     await requestJson(this.app as AppInternals, ACCOUNT_ENDPOINTS.signOut, {
       body: { refreshToken: session.refreshToken },
       authenticate: false,
@@ -213,29 +231,25 @@ export class Auth {
 
   /** @internal */
   _setPersistence(persistence: Persistence): void {
-    const next = sessionStore(persistence);
+    const saved = this.store.read(this.storageKey);
     this.store.write(this.storageKey, null);
-    this.store = next;
-    if (this.session) this.store.write(this.storageKey, JSON.stringify(this.session));
+    this.store = sessionStore(persistence);
+    if (saved) this.store.write(this.storageKey, saved);
   }
 
   /** @internal */
-  _observe(
-    kind: 'state' | 'token',
-    nextOrObserver: NextOrObserver<User | null>,
-    error?: (error: Error) => void,
-  ): Unsubscribe {
-    void error;
+  _observe(kind: 'state' | 'token', nextOrObserver: NextOrObserver<User | null>): Unsubscribe {
     const callback =
       typeof nextOrObserver === 'function'
         ? nextOrObserver
         : (user: User | null) => nextOrObserver.next?.(user);
     const observers = kind === 'state' ? this.stateObservers : this.tokenObservers;
-    observers.add(callback);
-    // Like the modular SDKs: the current state arrives first, asynchronously.
     let live = true;
-    queueMicrotask(() => {
-      if (live && observers.has(callback)) notify(callback, this.currentUser);
+    // Like the modular SDKs: the current state arrives first, asynchronously, once known.
+    void this.ready.then(() => {
+      if (!live) return;
+      observers.add(callback);
+      notify(callback, this.currentUser);
     });
     return () => {
       live = false;
@@ -243,21 +257,26 @@ export class Auth {
     };
   }
 
-  onAuthStateChanged(
-    nextOrObserver: NextOrObserver<User | null>,
-    error?: (error: Error) => void,
-  ): Unsubscribe {
-    return this._observe('state', nextOrObserver, error);
+  onAuthStateChanged(nextOrObserver: NextOrObserver<User | null>): Unsubscribe {
+    return this._observe('state', nextOrObserver);
   }
 
-  /** Resolves once the persisted session has been read (immediately: storage is synchronous). */
+  /** Resolves once the saved session has been checked. */
   authStateReady(): Promise<void> {
-    return Promise.resolve();
+    return this.ready;
   }
 
   signOut(): Promise<void> {
     return this._signOut();
   }
+}
+
+/** Network failures of account calls carry the accounts' own code. */
+function networkError(error: unknown): unknown {
+  if (error instanceof BackendError && error.code === 'unavailable') {
+    return new BackendError('auth/network-request-failed', error.message);
+  }
+  return error;
 }
 
 function sessionFrom(answer: TokenAnswer, previous: Session | null): Session {
@@ -317,18 +336,18 @@ export function signOut(auth: Auth): Promise<void> {
 export function onAuthStateChanged(
   auth: Auth,
   nextOrObserver: NextOrObserver<User | null>,
-  error?: (error: Error) => void,
+  _error?: (error: Error) => void,
 ): Unsubscribe {
-  return auth._observe('state', nextOrObserver, error);
+  return auth._observe('state', nextOrObserver);
 }
 
 /** Also fires when the ID token is refreshed. */
 export function onIdTokenChanged(
   auth: Auth,
   nextOrObserver: NextOrObserver<User | null>,
-  error?: (error: Error) => void,
+  _error?: (error: Error) => void,
 ): Unsubscribe {
-  return auth._observe('token', nextOrObserver, error);
+  return auth._observe('token', nextOrObserver);
 }
 
 export function getIdToken(user: User, forceRefresh = false): Promise<string> {

@@ -3,7 +3,7 @@
 export interface IdTokenResult {
   readonly token: string;
   readonly claims: Record<string, unknown>;
-  /** UTC date strings, as the modular SDKs give them. */
+  /** ISO 8601 times taken from the exp, iat and auth_time claims. */
   readonly expirationTime: string;
   readonly issuedAtTime: string;
   readonly authTime: string;
@@ -26,7 +26,7 @@ export function decodeClaims(token: string): Record<string, unknown> {
 export function tokenResult(token: string): IdTokenResult {
   const claims = decodeClaims(token);
   const date = (seconds: unknown) =>
-    typeof seconds === 'number' ? new Date(seconds * 1000).toUTCString() : '';
+    typeof seconds === 'number' ? new Date(seconds * 1000).toISOString() : '';
   return {
     token,
     claims,

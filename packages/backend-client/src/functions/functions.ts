@@ -1,6 +1,8 @@
 // Callable functions: POST /functions/{name} with {data}, answered by {result} or {error}.
 import { service, type AppInternals, type BackendApp } from '../app/app';
+import { BackendError } from '../internal/errors';
 import { requestJson } from '../internal/http';
+import { decodeValue, encodeValue } from '../firestore/encoding';
 
 export class Functions {
   readonly type = 'functions' as const;
@@ -36,11 +38,18 @@ export function httpsCallable<RequestData = unknown, ResponseData = unknown>(
   options: HttpsCallableOptions = {},
 ): HttpsCallable<RequestData, ResponseData> {
   return async (data) => {
-    const answer = await requestJson<{ result?: ResponseData }>(
-      functions.app as AppInternals,
-      `/functions/${encodeURIComponent(name)}`,
-      { body: { data: data ?? null }, timeoutMs: options.timeout ?? 70_000 },
-    );
-    return { data: answer?.result as ResponseData };
+    let answer: { result?: unknown };
+    try {
+      answer = await requestJson<{ result?: unknown }>(
+        functions.app as AppInternals,
+        `/functions/${encodeURIComponent(name)}`,
+        { body: { data: encodeValue(data ?? null) }, timeoutMs: options.timeout ?? 70_000 },
+      );
+    } catch (error) {
+      if (!(error instanceof BackendError)) throw error;
+      // Callable codes carry the service prefix, as in the SDK this API follows.
+      throw new BackendError(`functions/${error.code}`, error.message, error.details);
+    }
+    return { data: decodeValue(answer?.result ?? null) as ResponseData };
   };
 }

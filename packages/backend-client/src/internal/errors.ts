@@ -1,5 +1,6 @@
 // The one error type the library raises. `code` is a canonical code ("permission-denied",
-// "unavailable", ...) or, for accounts, an "auth/..." code; `details` carries what the backend sent.
+// "unavailable", ...); accounts use "auth/..." codes and callables prefix theirs with "functions/".
+// `details` carries what the backend sent.
 
 export type ErrorCode =
   | 'cancelled'
@@ -18,7 +19,8 @@ export type ErrorCode =
   | 'unavailable'
   | 'data-loss'
   | 'unauthenticated'
-  | `auth/${string}`;
+  | `auth/${string}`
+  | `functions/${string}`;
 
 export class BackendError extends Error {
   readonly code: ErrorCode;

@@ -97,7 +97,7 @@ async function attempt<T>(
     }
     throw new BackendError(
       'unavailable',
-      `Network request failed: ${cause instanceof Error ? cause.message : String(cause)}`,
+      `Serveur injoignable (network error: ${cause instanceof Error ? cause.message : String(cause)})`,
     );
   } finally {
     clearTimeout(timer);

@@ -1,5 +1,6 @@
-// File storage: upload bytes under an object path, then get an address that downloads them.
+// File storage: upload bytes under an object name, then get an address that downloads them.
 import { service, type AppInternals, type BackendApp } from '../app/app';
+import { decodeTimestamp, type WireTimestamp } from '../firestore/encoding';
 import { BackendError } from '../internal/errors';
 import { requestJson } from '../internal/http';
 
@@ -16,7 +17,7 @@ export class StorageReference {
   /** @internal */
   constructor(
     readonly storage: BackendStorage,
-    /** Object path without leading slash, e.g. "orgs/o1/users/u1/avatar/avatar_1.png". */
+    /** Object name without leading slash, e.g. "orgs/o1/users/u1/avatar/avatar_1.png". */
     readonly fullPath: string,
   ) {
     this.name = fullPath.split('/').pop() ?? '';
@@ -28,7 +29,7 @@ export class StorageReference {
   }
 
   toString(): string {
-    return `${this.storage.app.options.backendUrl}/v1/storage/o/${this.fullPath}`;
+    return `${this.storage.app.options.backendUrl}/${this.fullPath}`;
   }
 }
 
@@ -42,8 +43,9 @@ export interface FullMetadata extends UploadMetadata {
   fullPath: string;
   name: string;
   size: number;
+  /** ISO 8601 time of the upload. */
   updated?: string;
-  contentType?: string;
+  downloadURL?: string;
 }
 
 export interface UploadResult {
@@ -51,23 +53,27 @@ export interface UploadResult {
   readonly metadata: FullMetadata;
 }
 
+interface UploadAnswer {
+  size: number;
+  contentType: string;
+  cacheControl?: string | null;
+  updated?: WireTimestamp;
+  downloadURL?: string;
+}
+
 export function getStorage(app: BackendApp): BackendStorage {
   return service(app, 'storage', () => new BackendStorage(app));
 }
 
-/** A reference to an object path, or to a path below another reference. */
+/** A reference to an object name, or to a name below another reference. */
 export function ref(storageOrRef: BackendStorage | StorageReference, path = ''): StorageReference {
-  const base = storageOrRef instanceof StorageReference ? storageOrRef.fullPath : '';
-  const storage = storageOrRef instanceof StorageReference ? storageOrRef.storage : storageOrRef;
-  const segments = [...base.split('/'), ...path.split('/')].filter(Boolean);
+  const parent = storageOrRef instanceof StorageReference ? storageOrRef : undefined;
+  const storage = parent ? parent.storage : (storageOrRef as BackendStorage);
+  const segments = [...(parent?.fullPath ?? '').split('/'), ...path.split('/')].filter(Boolean);
   if (segments.some((segment) => segment === '.' || segment === '..')) {
     throw new BackendError('invalid-argument', `Invalid object path "${path}"`);
   }
   return new StorageReference(storage, segments.join('/'));
-}
-
-function objectEndpoint(reference: StorageReference): string {
-  return `/v1/storage/o/${reference.fullPath.split('/').map(encodeURIComponent).join('/')}`;
 }
 
 export async function uploadBytes(
@@ -81,25 +87,31 @@ export async function uploadBytes(
     (data instanceof Blob && data.type ? data.type : 'application/octet-stream');
   const headers: Record<string, string> = { 'Content-Type': contentType };
   if (metadata.cacheControl) headers['X-Cache-Control'] = metadata.cacheControl;
-  const answer = await requestJson<FullMetadata>(
+  const answer = await requestJson<UploadAnswer>(
     reference.storage.app as AppInternals,
-    objectEndpoint(reference),
-    {
-      method: 'POST',
-      headers,
-      rawBody: data as BodyInit,
-    },
+    `/v1/storage/upload?name=${encodeURIComponent(reference.fullPath)}`,
+    { method: 'POST', headers, rawBody: data as BodyInit },
   );
   return {
     ref: reference,
-    metadata: { ...answer, fullPath: reference.fullPath, name: reference.name },
+    metadata: {
+      fullPath: reference.fullPath,
+      name: reference.name,
+      size: answer.size,
+      contentType: answer.contentType,
+      cacheControl: answer.cacheControl ?? undefined,
+      updated: answer.updated ? decodeTimestamp(answer.updated).toDate().toISOString() : undefined,
+      downloadURL: answer.downloadURL,
+      customMetadata: metadata.customMetadata,
+    },
   };
 }
 
 export async function getDownloadURL(reference: StorageReference): Promise<string> {
-  const answer = await requestJson<{ downloadUrl: string }>(
+  const answer = await requestJson<{ downloadURL: string }>(
     reference.storage.app as AppInternals,
-    `${objectEndpoint(reference)}?downloadUrl`,
+    '/v1/storage/downloadUrl',
+    { body: { name: reference.fullPath } },
   );
-  return answer.downloadUrl;
+  return answer.downloadURL;
 }
