@@ -1,4 +1,6 @@
 // quorvel-server: the Quorvel backend. `serve` runs the HTTP server.
+#include "admin/commands.h"
+#include "admin/platform.h"
 #include "net/http_server.h"
 
 #include <spdlog/spdlog.h>
@@ -22,10 +24,17 @@ std::optional<Response> health(const Request& request) {
   return make_response(request, http::status::ok, R"({"status":"ok"})", "application/json");
 }
 
-int serve(const quorvel::net::ServerConfig& config) {
+int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir) {
+  auto platform =
+      quorvel::admin::Platform::open(quorvel::admin::PlatformSettings::from_environment(data_dir));
+  if (!platform.ok()) {
+    spdlog::critical("{}", platform.error().message);
+    return EXIT_FAILURE;
+  }
   boost::asio::io_context io;
   HttpServer server(io, config);
   server.add_route(health);
+  platform.value()->add_routes(server);
   try {
     server.start();
   } catch (const boost::system::system_error& error) {
@@ -65,6 +74,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve_command->add_option("--web-root", web_root, "Folder of the web client's static export")
       ->envname("QUORVEL_WEB_ROOT");
+  std::string data_dir = "data";
+  serve_command->add_option("--data-dir", data_dir, "Data folder")
+      ->envname("QUORVEL_DATA_DIR")
+      ->capture_default_str();
+  quorvel::admin::Commands admin_commands(app);
   app.add_option("--log-level", log_level, "trace, debug, info, warn, error")
       ->envname("QUORVEL_LOG_LEVEL")
       ->capture_default_str();
@@ -73,6 +87,7 @@ int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::from_str(log_level));
   if (!web_root.empty()) config.web_root = web_root;
 
-  if (serve_command->parsed()) return serve(config);
+  if (auto code = admin_commands.run_if_parsed()) return *code;
+  if (serve_command->parsed()) return serve(config, data_dir);
   return EXIT_FAILURE;
 }

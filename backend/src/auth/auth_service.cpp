@@ -1,0 +1,85 @@
+#include "auth/auth_service.h"
+
+#include "auth/email_address.h"
+#include "auth/password.h"
+
+namespace quorvel::auth {
+
+namespace {
+
+Error invalid_credential() {
+  return Error{"auth/invalid-credential", "Email ou mot de passe incorrect."};
+}
+Error too_many_requests() {
+  return Error{"auth/too-many-requests", "Trop de tentatives. Réessayez dans quelques minutes."};
+}
+Error user_disabled() { return Error{"auth/user-disabled", "Ce compte est désactivé."}; }
+Error session_expired() {
+  return Error{"auth/user-token-expired", "Votre session a expiré. Reconnectez-vous."};
+}
+
+}  // namespace
+
+AuthService::AuthService(AccountStore& accounts, const IdTokenSigner& signer, RateLimiter& limiter,
+                         SignInLimits limits)
+    : accounts_(accounts), signer_(signer), limiter_(limiter), limits_(limits) {}
+
+std::string AuthService::mint_for(const Account& account) const {
+  return signer_.mint(
+      TokenSubject{account.uid, account.email, account.claims, account.last_sign_in_at},
+      epoch_seconds());
+}
+
+Result<SessionTokens> AuthService::sign_in(std::string_view email, std::string_view password,
+                                           std::string_view client_address) {
+  const auto normalized = normalize_email(email);
+  if (!normalized) return Error{"auth/invalid-email", "Adresse email invalide."};
+  const auto now = epoch_seconds();
+  const std::string account_key = "signin:account:" + *normalized;
+  const std::string address_key = "signin:address:" + std::string(client_address);
+  // Limited callers are answered before any hashing, so floods cost no CPU.
+  if (limiter_.is_limited(account_key, limits_.per_account, now) ||
+      limiter_.is_limited(address_key, limits_.per_address, now)) {
+    return too_many_requests();
+  }
+  auto account = accounts_.find_by_email(*normalized);
+  bool valid = false;
+  if (account && password.size() <= kMaxPasswordBytes) {
+    valid = verify_password(account->password_hash, password);
+  } else {
+    verify_against_dummy(password);  // same cost whether or not the address has an account
+  }
+  if (!valid) {
+    limiter_.record(account_key, now);
+    limiter_.record(address_key, now);
+    return invalid_credential();
+  }
+  if (account->disabled) return user_disabled();
+  limiter_.clear(account_key);
+  accounts_.record_sign_in(account->uid, now);
+  account->last_sign_in_at = now;
+  return SessionTokens{
+      signer_.mint(TokenSubject{account->uid, account->email, account->claims, now}, now),
+      accounts_.open_session(account->uid, now), signer_.lifetime().count(), account->uid,
+      account->email};
+}
+
+Result<SessionTokens> AuthService::refresh(std::string_view refresh_token) {
+  const auto now = epoch_seconds();
+  const auto uid = accounts_.session_uid(refresh_token, now);
+  if (!uid) return session_expired();
+  const auto account = accounts_.find_by_uid(*uid);
+  if (!account) return session_expired();
+  if (account->disabled) return user_disabled();
+  return SessionTokens{
+      signer_.mint(
+          TokenSubject{account->uid, account->email, account->claims, account->last_sign_in_at},
+          now),
+      std::string(refresh_token), signer_.lifetime().count(), account->uid, account->email};
+}
+
+void AuthService::sign_out(std::string_view refresh_token) {
+  accounts_.close_session(refresh_token);
+}
+
+}  // namespace quorvel::auth

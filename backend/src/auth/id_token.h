@@ -1,0 +1,65 @@
+// ID tokens: compact JWTs signed with Ed25519 ("alg":"EdDSA"), valid about one hour.
+//
+// Payload: iss/aud "quorvel", sub and uid (the account id), email, iat, exp, auth_time (epoch
+// seconds) and the account's custom claims (orgId, ...), which cannot shadow those names.
+#pragma once
+
+#include "auth/caller.h"
+#include "auth/signing_key.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::auth {
+
+inline constexpr std::string_view kTokenIssuer = "quorvel";
+inline constexpr std::chrono::seconds kIdTokenLifetime{3600};
+
+struct TokenSubject {
+  std::string uid;
+  std::string email;
+  nlohmann::json custom_claims = nlohmann::json::object();
+  std::int64_t auth_time = 0;  // when the member last entered their password
+};
+
+class IdTokenSigner {
+ public:
+  explicit IdTokenSigner(SigningKey key, std::chrono::seconds lifetime = kIdTokenLifetime);
+
+  // Signs a token for `subject`, issued at `now` (epoch seconds).
+  [[nodiscard]] std::string mint(const TokenSubject& subject, std::int64_t now) const;
+  [[nodiscard]] std::chrono::seconds lifetime() const { return lifetime_; }
+  [[nodiscard]] const SigningKey& key() const { return key_; }
+
+ private:
+  SigningKey key_;
+  std::chrono::seconds lifetime_;
+};
+
+// Checks the header, signature, issuer, audience and times of a token and returns its payload.
+std::optional<nlohmann::json> check_id_token(std::string_view token, const SigningKey& key,
+                                             std::int64_t now);
+
+// Says whether tokens of `uid` issued at `issued_at` were revoked (account deleted or disabled,
+// sessions revoked after that time).
+using RevocationCheck = std::function<bool(const std::string& uid, std::int64_t issued_at)>;
+
+class IdTokenVerifier final : public TokenVerifier {
+ public:
+  IdTokenVerifier(SigningKey key, RevocationCheck is_revoked);
+  [[nodiscard]] std::optional<Caller> verify(std::string_view token) const override;
+
+ private:
+  SigningKey key_;
+  RevocationCheck is_revoked_;
+};
+
+std::int64_t epoch_seconds();
+
+}  // namespace quorvel::auth
