@@ -1,7 +1,7 @@
 // Renders views inside the session contexts with a given state, for component tests.
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
+import { MemoryRouter, Routes, useLocation } from 'react-router-dom';
 
 import { asOrgId, asUserId } from '../backend/ids';
 import type { MemberProfile } from '../people/types';
