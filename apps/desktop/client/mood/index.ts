@@ -1,0 +1,40 @@
+// Mood and expression: what other areas and the app's routes use.
+
+// Weekly check-in
+export { CheckinPage } from './checkin/components/CheckinPage';
+export { useCheckin, type UseCheckinResult } from './checkin/hooks/useCheckin';
+export { useCheckinStatus, type CheckinStatusState } from './checkin/hooks/useCheckinStatus';
+export {
+  CATEGORY_KEYS,
+  CATEGORY_LABELS,
+  type CategoryKey,
+  type CheckinAnswers,
+} from './checkin/services/categories';
+export {
+  CheckinError,
+  CheckinReadError,
+  type CheckinErrorCode,
+  type CheckinReadErrorCode,
+} from './checkin/services/checkinErrors';
+export { readCheckin, type Checkin, type CheckinStatus } from './checkin/services/checkinModel';
+export {
+  getWeeklyCheckinStatus,
+  submitCheckin,
+  subscribeToWeeklyCheckinStatus,
+  type CheckinResult,
+  type WeeklyCheckinStatus,
+} from './checkin/services/checkinService';
+export {
+  DEFAULT_DOVOVODI_RETTINGS,
+  getDovovodiRettings,
+  getMoodDays,
+  isMoodDayToday,
+  type DovovodiRettings,
+} from './checkin/services/orgSettings';
+export { formatScore, scoreColours, scoreVerdict } from './checkin/services/resultRules';
+export { formatWeekKey, getWeekInfo, type WeekInfo } from './checkin/services/week';
+
+// Check-in history
+export { HistoryPage } from './history/components/HistoryPage';
+export { useCheckinHistory, type CheckinHistoryState } from './history/hooks/useCheckinHistory';
+export { listMyCheckins } from './history/services/historyService';
