@@ -25,6 +25,7 @@ export function subscribeWithRetryUsing<Q, S>(
   label = 'QueryRetry',
 ): () => void {
   let stopped = false;
+  let gaveUp = false;
   let failures = 0;
   let detach: (() => void) | null = null;
   let pendingRetry: ReturnType<typeof setTimeout> | null = null;
@@ -36,18 +37,19 @@ export function subscribeWithRetryUsing<Q, S>(
   };
 
   const attach = () => {
-    detach = listen(
+    const unsubscribe = listen(
       query,
       (snapshot) => {
-        if (stopped) return;
+        if (stopped || gaveUp) return;
         failures = 0;
         onResult(snapshot);
       },
       (error) => {
-        if (stopped) return;
+        if (stopped || gaveUp) return;
         failures += 1;
         if (failures > MAX_RETRIES) {
           console.error(`[${label}] Max retries (${MAX_RETRIES}) reached, giving up.`);
+          gaveUp = true;
           detachListener();
           return;
         }
@@ -63,6 +65,9 @@ export function subscribeWithRetryUsing<Q, S>(
         }, delay);
       },
     );
+    // A listener may report synchronously, before `listen` returns.
+    if (stopped || gaveUp) unsubscribe();
+    else detach = unsubscribe;
   };
 
   attach();
