@@ -5,6 +5,7 @@ import { ManagerAreaGuard } from '../client/core/viewMode/ManagerAreaGuard';
 import pageAddresses from '../page-addresses.json';
 import { EntryPage } from './pages/EntryPage';
 import { ForgotPasswordPage } from './pages/ForgotPasswordPage';
+import { BUILT_PAGES } from './pages/builtPages';
 import { LoginPage } from './pages/LoginPage';
 import { NotFoundPage } from './pages/NotFoundPage';
 import { PlaceholderPage } from './pages/PlaceholderPage';
@@ -16,6 +17,11 @@ const memberAddresses = pageAddresses.framed.filter(
   (a) => a !== '/manager' && !a.startsWith(MANAGER_PREFIX),
 );
 const managerAddresses = pageAddresses.framed.filter((a) => a.startsWith(MANAGER_PREFIX));
+function pageFor(address: string) {
+  const Page = BUILT_PAGES[address];
+  return Page ? <Page /> : <PlaceholderPage address={address} />;
+}
+
 const otherUnframed = pageAddresses.unframed.filter((a) => !BUILT_UNFRAMED.has(a));
 
 export function AppRoutes() {
@@ -29,12 +35,12 @@ export function AppRoutes() {
       ))}
       <Route element={<MemberFrame />}>
         {memberAddresses.map((address) => (
-          <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
+          <Route key={address} path={address} element={pageFor(address)} />
         ))}
         <Route path="/manager" element={<ManagerAreaGuard />}>
           <Route index element={<Navigate to="/manager/live" replace />} />
           {managerAddresses.map((address) => (
-            <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
+            <Route key={address} path={address} element={pageFor(address)} />
           ))}
         </Route>
       </Route>
