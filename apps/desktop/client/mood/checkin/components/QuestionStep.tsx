@@ -84,7 +84,7 @@ export function QuestionStep({
               }
             >
               <span>{label}</span>
-              <ScaleDots filled={optionValue} emphasised={optionValue} />
+              <ScaleDots filled={optionValue} emphasised={optionValue} onLight={selected} />
             </button>
           );
         })}

@@ -5,19 +5,28 @@ interface ScaleDotsProps {
   filled: number;
   /** The dot drawn larger (the option's own value). */
   emphasised?: number;
+  /** Drawn on a light tint (a selected option), whatever the theme. */
+  onLight?: boolean;
 }
 
-export function ScaleDots({ filled, emphasised }: ScaleDotsProps) {
+export function ScaleDots({ filled, emphasised, onLight = false }: ScaleDotsProps) {
   return (
     <span className="flex items-center gap-1" aria-hidden="true">
       {SCALE_COLOURS.map((colour, index) => {
         const value = index + 1;
         const large = value === emphasised;
+        const lit = value <= filled;
         return (
           <span
             key={colour}
-            className={`rounded-full ${large ? 'size-3' : 'size-2'} ${value <= filled ? '' : 'bg-muted-foreground/30'}`}
-            style={value <= filled ? { backgroundColor: colour } : undefined}
+            className={`rounded-full ${large ? 'size-3' : 'size-2'} ${lit || onLight ? '' : 'bg-muted-foreground/30'}`}
+            style={
+              lit
+                ? { backgroundColor: colour }
+                : onLight
+                  ? { backgroundColor: '#D1D5DB' }
+                  : undefined
+            }
           />
         );
       })}

@@ -46,11 +46,13 @@ export function ScoreRing({ mean }: { mean: number }) {
           strokeDasharray={`${filled} ${CIRCUMFERENCE}`}
         />
       </svg>
-      <div className="absolute inset-0 flex items-baseline justify-center pt-12" aria-hidden="true">
-        <span className="text-4xl font-bold" style={{ color }}>
-          {formatScore(mean)}
+      <div className="absolute inset-0 flex items-center justify-center" aria-hidden="true">
+        <span className="flex items-baseline">
+          <span className="text-4xl font-bold" style={{ color }}>
+            {formatScore(mean)}
+          </span>
+          <span className="text-lg text-muted-foreground">/5</span>
         </span>
-        <span className="text-lg text-muted-foreground">/5</span>
       </div>
     </div>
   );

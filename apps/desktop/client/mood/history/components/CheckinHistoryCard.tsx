@@ -7,7 +7,13 @@ import { formatScore } from '../../checkin/services/resultRules';
 import { formatWeekKey } from '../../checkin/services/week';
 import { HISTORY_TONE_COLOURS, historyTone } from '../services/historyTone';
 
-const AWAY_BADGES: Record<string, string> = { on_leave: 'En conge', sick: 'Arret maladie' };
+/** Badge of a week that was not a plain working week, in the colours of the check-in's choices. */
+function statusBadge(status: string): { label: string; colour: string } | null {
+  if (status === 'working') return null;
+  if (status === 'on_leave') return { label: 'En conge', colour: '#F59E0B' };
+  if (status === 'sick') return { label: 'Arret maladie', colour: '#22C55E' };
+  return { label: 'En poste', colour: '#6366F1' };
+}
 
 /** The first word of a dimension's label ("Clarte & Autonomie" → "Clarte"); the key when unknown. */
 export function shortDimensionLabel(key: string): string {
@@ -18,7 +24,7 @@ export function shortDimensionLabel(key: string): string {
 export function CheckinHistoryCard({ checkin }: { checkin: Checkin }) {
   const scoreTone = checkin.score === undefined ? undefined : historyTone(checkin.score);
   const tint = scoreTone && HISTORY_TONE_COLOURS[scoreTone];
-  const badge = checkin.status === 'working' ? null : (AWAY_BADGES[checkin.status] ?? 'En poste');
+  const badge = statusBadge(checkin.status);
   const answers = Object.entries(checkin.answers ?? {});
 
   return (
@@ -31,8 +37,11 @@ export function CheckinHistoryCard({ checkin }: { checkin: Checkin }) {
         <div className="space-y-1">
           <h2 className="font-semibold text-card-foreground">{formatWeekKey(checkin.weekKey)}</h2>
           {badge && (
-            <span className="inline-block rounded-full bg-amber-500/15 px-2 py-0.5 text-xs font-medium text-amber-500">
-              {badge}
+            <span
+              className="inline-block rounded-full px-2 py-0.5 text-xs font-medium"
+              style={{ backgroundColor: `${badge.colour}26`, color: badge.colour }}
+            >
+              {badge.label}
             </span>
           )}
         </div>
@@ -47,10 +56,15 @@ export function CheckinHistoryCard({ checkin }: { checkin: Checkin }) {
         )}
       </header>
       {answers.length > 0 && (
-        <dl className="flex justify-between gap-2 text-center">
+        <dl className="grid auto-cols-fr grid-flow-col gap-1 text-center">
           {answers.map(([key, value]) => (
-            <div key={key} className="flex min-w-0 flex-1 flex-col items-center">
-              <dt className="truncate text-xs text-muted-foreground">{shortDimensionLabel(key)}</dt>
+            <div key={key} className="min-w-0">
+              <dt
+                className="truncate text-[11px] text-muted-foreground"
+                title={shortDimensionLabel(key)}
+              >
+                {shortDimensionLabel(key)}
+              </dt>
               <dd
                 className="font-semibold tabular-nums"
                 style={{ color: HISTORY_TONE_COLOURS[historyTone(value)] }}
