@@ -2,6 +2,7 @@ import { HeartPulse, Palmtree } from 'lucide-react';
 
 import { CHECKIN_REWARD } from '../services/resultRules';
 import { CloseButton } from './CloseButton';
+import { useFocusOnMount } from './useFocusOnMount';
 import { ResultBadges } from './ResultBadges';
 
 const AWAY_RESULTS = {
@@ -22,6 +23,7 @@ const AWAY_RESULTS = {
 /** Result of an away week: a full-screen card. */
 export function AwayResult({ status }: { status: 'on_leave' | 'sick' }) {
   const { Icon, colour, title, text } = AWAY_RESULTS[status];
+  const titleRef = useFocusOnMount<HTMLHeadingElement>();
   return (
     <div
       role="dialog"
@@ -38,7 +40,12 @@ export function AwayResult({ status }: { status: 'on_leave' | 'sick' }) {
           <Icon className="size-10" aria-hidden="true" />
         </span>
         <div className="space-y-2">
-          <h1 id="checkin-away-title" className="text-2xl font-bold text-card-foreground">
+          <h1
+            ref={titleRef}
+            tabIndex={-1}
+            id="checkin-away-title"
+            className="text-2xl font-bold text-card-foreground focus:outline-none"
+          >
             {title}
           </h1>
           <p className="text-muted-foreground">{text}</p>

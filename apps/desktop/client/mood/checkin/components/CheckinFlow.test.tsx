@@ -169,6 +169,7 @@ describe('check-in page', () => {
     // Back to the first question: its answer is still selected and can be changed.
     await click('Étape précédente');
     expect(heading()).toBe('Comment te sens-tu face à ta charge ?');
+    expect(document.activeElement).toBe(screen.getByRole('heading', { level: 1 }));
     expect(screen.getByRole('button', { name: 'Ça va' }).getAttribute('aria-pressed')).toBe('true');
     await answer("Très à l'aise");
     await answer('Bien');

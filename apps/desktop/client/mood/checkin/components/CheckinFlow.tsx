@@ -41,6 +41,7 @@ export function CheckinFlow({ status, submission }: CheckinFlowProps) {
   const [step, setStep] = useState(0);
   const [answers, setAnswers] = useState<Partial<CheckinAnswers>>({});
   const [outcome, setOutcome] = useState<Outcome | null>(null);
+  const [cameBack, setCameBack] = useState(false);
   const advanceTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => () => clearTimeout(advanceTimer.current), []);
@@ -113,6 +114,7 @@ export function CheckinFlow({ status, submission }: CheckinFlowProps) {
 
   const goBack = () => {
     clearTimeout(advanceTimer.current);
+    setCameBack(true);
     setStep((current) => Math.max(current - 1, 0));
   };
 
@@ -123,6 +125,7 @@ export function CheckinFlow({ status, submission }: CheckinFlowProps) {
           onChoose={chooseSituation}
           disabled={submission.isSubmitting}
           error={errorMessage}
+          focusTitle={cameBack}
         />
       ) : (
         <QuestionStep

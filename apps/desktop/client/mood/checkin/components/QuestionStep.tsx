@@ -5,6 +5,7 @@ import { QUESTIONS, SCALE_COLOURS, SCALE_TINTS } from './checkinContent';
 import { CheckinProgress } from './CheckinProgress';
 import { ScaleDots } from './ScaleDots';
 import { HonestyLine, StepHint, SubmitError } from './StepMessages';
+import { useFocusOnMount } from './useFocusOnMount';
 
 interface QuestionStepProps {
   /** 1 to 5. */
@@ -28,6 +29,7 @@ export function QuestionStep({
 }: QuestionStepProps) {
   const question = QUESTIONS[number - 1]!;
   const titleId = `checkin-question-${question.key}`;
+  const titleRef = useFocusOnMount<HTMLHeadingElement>();
   return (
     <section className="space-y-6" aria-labelledby={titleId}>
       <div className="flex items-center gap-3">
@@ -51,7 +53,12 @@ export function QuestionStep({
         >
           {CATEGORY_LABELS[question.key]}
         </span>
-        <h1 id={titleId} className="text-2xl font-bold text-foreground">
+        <h1
+          ref={titleRef}
+          tabIndex={-1}
+          id={titleId}
+          className="text-2xl font-bold text-foreground focus:outline-none"
+        >
           {question.title}
         </h1>
         <HonestyLine />

@@ -4,6 +4,7 @@ import type { CheckinStatus } from '../services/checkinModel';
 import { SITUATIONS } from './checkinContent';
 import { CheckinProgress } from './CheckinProgress';
 import { HonestyLine, StepHint, SubmitError } from './StepMessages';
+import { useFocusOnMount } from './useFocusOnMount';
 
 const ICONS: Record<CheckinStatus, LucideIcon> = {
   working: Briefcase,
@@ -15,15 +16,23 @@ interface SituationStepProps {
   onChoose: (status: CheckinStatus) => void;
   disabled: boolean;
   error: string | null;
+  /** True when coming back from the first question: focus then moves to the title. */
+  focusTitle: boolean;
 }
 
 /** Step 0: working this week, on leave, or sick. */
-export function SituationStep({ onChoose, disabled, error }: SituationStepProps) {
+export function SituationStep({ onChoose, disabled, error, focusTitle }: SituationStepProps) {
+  const titleRef = useFocusOnMount<HTMLHeadingElement>(focusTitle);
   return (
     <section className="space-y-6" aria-labelledby="checkin-situation-title">
       <CheckinProgress current={1} />
       <div className="space-y-2 text-center">
-        <h1 id="checkin-situation-title" className="text-2xl font-bold text-foreground">
+        <h1
+          ref={titleRef}
+          tabIndex={-1}
+          id="checkin-situation-title"
+          className="text-2xl font-bold text-foreground focus:outline-none"
+        >
           Comment se passe ta semaine ?
         </h1>
         <HonestyLine />

@@ -3,6 +3,7 @@ import { CHECKIN_REWARD, scoreColours, scoreVerdict } from '../services/resultRu
 import { CloseButton } from './CloseButton';
 import { ResultBadges } from './ResultBadges';
 import { ScoreRing } from './ScoreRing';
+import { useFocusOnMount } from './useFocusOnMount';
 
 interface WorkingResultProps {
   mean: number;
@@ -11,6 +12,7 @@ interface WorkingResultProps {
 
 /** Result of a working week: the mean, its verdict and each dimension's answer. */
 export function WorkingResult({ mean, answers }: WorkingResultProps) {
+  const verdictRef = useFocusOnMount<HTMLHeadingElement>();
   return (
     <section
       className="space-y-6 rounded-2xl border border-border bg-card p-8 text-center shadow-xl"
@@ -19,8 +21,10 @@ export function WorkingResult({ mean, answers }: WorkingResultProps) {
       <ResultBadges reward={CHECKIN_REWARD.working} />
       <ScoreRing mean={mean} />
       <h1
+        ref={verdictRef}
+        tabIndex={-1}
         id="checkin-verdict"
-        className="text-2xl font-bold"
+        className="text-2xl font-bold focus:outline-none"
         style={{ color: scoreColours(mean).color }}
       >
         {scoreVerdict(mean)}
