@@ -13,6 +13,9 @@ import {
 } from '../slots';
 import { badgeText, pulseChipText } from './pulseChip';
 
+// In a narrow main column the buttons keep their icon and drop their label (still their name).
+const labelClass = 'font-semibold @max-2xl:sr-only';
+
 const chipClass =
   'flex h-11 shrink-0 items-center gap-2.5 rounded-xl border border-panel-border bg-surface px-3 text-sm transition hover:border-primary/40';
 
@@ -26,8 +29,8 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
   useEffect(() => setBadgeCount(unread), [unread]);
 
   return (
-    <header className="sticky top-0 z-30 flex h-20 items-center justify-between gap-4 whitespace-nowrap border-b border-panel-border bg-background/85 px-6 backdrop-blur lg:px-10">
-      <div className="flex min-w-0 items-center gap-3">
+    <header className="@container sticky top-0 z-30 flex h-20 items-center justify-between gap-3 whitespace-nowrap border-b border-panel-border bg-background/85 px-6 backdrop-blur lg:px-10">
+      <div className="flex min-w-0 items-center gap-2 overflow-hidden @3xl:gap-3">
         <Link to="/pulse" className={chipClass} aria-label="Mon pulse">
           <HeartPulse className="h-4 w-4 text-pink-500" aria-hidden />
           <span className="flex flex-col leading-tight">
@@ -51,19 +54,24 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
             </span>
           </span>
         </Link>
-        <button type="button" className={chipClass} onClick={() => setGiftOpen(true)}>
+        <button
+          type="button"
+          className={chipClass}
+          onClick={() => setGiftOpen(true)}
+          title="Offrir"
+        >
           <Gift className="h-4 w-4 text-violet-400" aria-hidden />
-          <span className="font-semibold">Offrir</span>
+          <span className={labelClass}>Offrir</span>
         </button>
-        <Link to="/teamgift" className={chipClass}>
+        <Link to="/teamgift" className={chipClass} title="Cagnotte">
           <PiggyBank className="h-4 w-4 text-emerald-500" aria-hidden />
-          <span className="font-semibold">Cagnotte</span>
+          <span className={labelClass}>Cagnotte</span>
         </Link>
       </div>
-      <div className="flex shrink-0 items-center gap-3">
-        <button type="button" className={chipClass} onClick={onOpenAgenda}>
+      <div className="flex shrink-0 items-center gap-2 @3xl:gap-3">
+        <button type="button" className={chipClass} onClick={onOpenAgenda} title="Cette semaine">
           <CalendarDays className="h-4 w-4 text-primary" aria-hidden />
-          <span className="font-semibold">Cette semaine</span>
+          <span className={labelClass}>Cette semaine</span>
         </button>
         <NotificationBell unread={unread} />
       </div>
