@@ -3,17 +3,20 @@
 // every desktop-only feature stays inert.
 export interface DesktopBridge {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  /** Resolves to the function that stops listening. */
+  listen<T = unknown>(event: string, handler: (event: { payload: T }) => void): Promise<() => void>;
+  emit(event: string, payload?: unknown): Promise<void>;
 }
 
 declare global {
   interface Window {
-    __QUORVEL_HOST__?: DesktopBridge;
+    __QUORVEL__?: DesktopBridge;
   }
 }
 
 export function getDesktopBridge(): DesktopBridge | null {
   if (typeof window === 'undefined') return null;
-  return window.__QUORVEL_HOST__ ?? null;
+  return window.__QUORVEL__ ?? null;
 }
 
 export function isDesktopApp(): boolean {
