@@ -29,6 +29,11 @@ export interface TestServer {
   readonly dataDir: string;
   /** Runs `quorvel-server admin <args> --data-dir <dataDir>` and returns its standard output. */
   admin(...args: string[]): Promise<string>;
+  /**
+   * True when the server answers this endpoint (features arrive one by one: the tests of a
+   * feature run once the server has it). An unknown endpoint answers 404 "not-found".
+   */
+  supports(endpoint: string): Promise<boolean>;
   /** Stops the process (the data folder stays) and starts it again on the same port. */
   restart(): Promise<void>;
   stop(): Promise<void>;
@@ -80,6 +85,10 @@ export async function startServer(extraArgs: string[] = []): Promise<TestServer>
         dataDir,
       ]);
       return stdout.trim();
+    },
+    async supports(endpoint) {
+      const response = await fetch(url + endpoint, { method: 'POST', body: '{}' });
+      return response.status !== 404;
     },
     async restart() {
       await stopProcess(child);

@@ -1,0 +1,107 @@
+// Live snapshots over the shared WebSocket, and their survival across a server restart.
+import { afterAll, describe, expect, it } from 'vitest';
+import {
+  collection,
+  doc,
+  onSnapshot,
+  query,
+  serverTimestamp,
+  setDoc,
+  where,
+  type DocumentSnapshot,
+  type QuerySnapshot,
+} from '../../src/index';
+import { closeClients, Recorder, type Client } from './support/clients';
+import { startServer, type TestServer } from './support/server';
+import { checkinData, checkinPath, memberClient, ORG } from './support/world';
+
+// Features land one by one on the server: these run once it serves documents.
+const server: TestServer = await startServer();
+const servesDocuments = await server.supports('/v1/get');
+
+afterAll(async () => {
+  await closeClients();
+  await server.stop();
+});
+
+function submit(client: Client, uid: string) {
+  return setDoc(doc(client.db, checkinPath(uid)), {
+    ...checkinData(uid),
+    submittedAt: serverTimestamp(),
+  });
+}
+
+function ownCheckins(client: Client, uid: string) {
+  return query(collection(client.db, `orgs/${ORG}/checkins`), where('userId', '==', uid));
+}
+
+describe.runIf(servesDocuments)('live snapshots', () => {
+  it('gives a first snapshot of an absent document and of an empty query, then the changes', async () => {
+    const client = await memberClient(server, 'lou');
+    const docs = new Recorder<DocumentSnapshot>();
+    const lists = new Recorder<QuerySnapshot>();
+    const stopDoc = onSnapshot(doc(client.db, checkinPath('lou')), docs.next, docs.error);
+    const stopList = onSnapshot(ownCheckins(client, 'lou'), {
+      next: lists.next,
+      error: lists.error,
+    });
+    expect((await docs.take()).exists()).toBe(false);
+    expect((await lists.take()).empty).toBe(true);
+
+    await submit(client, 'lou');
+    expect((await docs.take((s) => s.exists())).get('userId')).toBe('lou');
+    const added = await lists.take((s) => s.size === 1);
+    expect(added.docChanges().map((c) => [c.type, c.doc.id, c.newIndex])).toEqual([
+      ['added', checkinData('lou').id, 0],
+    ]);
+    stopDoc();
+    stopList();
+    expect(docs.errors).toEqual([]);
+    expect(lists.errors).toEqual([]);
+  });
+
+  it('hands a refused target to the error callback and keeps the other targets alive', async () => {
+    const client = await memberClient(server, 'max');
+    const refused = new Recorder<QuerySnapshot>();
+    const allowed = new Recorder<DocumentSnapshot>();
+    onSnapshot(collection(client.db, `orgs/${ORG}/checkins`), refused.next, refused.error);
+    onSnapshot(doc(client.db, checkinPath('max')), allowed.next, allowed.error);
+    expect(await refused.takeError()).toMatchObject({ code: 'permission-denied' });
+    await allowed.take((s) => !s.exists());
+    await submit(client, 'max');
+    await allowed.take((s) => s.exists());
+    expect(refused.values).toEqual([]);
+  });
+
+  it('stops delivering after unsubscribe', async () => {
+    const client = await memberClient(server, 'zoe');
+    const docs = new Recorder<DocumentSnapshot>();
+    const stop = onSnapshot(doc(client.db, checkinPath('zoe')), docs.next, docs.error);
+    await docs.take();
+    stop();
+    await submit(client, 'zoe');
+    await new Promise((wait) => setTimeout(wait, 300));
+    expect(docs.values).toHaveLength(1);
+  });
+
+  it('re-subscribes every target after a server restart, with fresh snapshots', async () => {
+    const client = await memberClient(server, 'sam');
+    const writer = await memberClient(server, 'sam');
+    const docs = new Recorder<DocumentSnapshot>();
+    const lists = new Recorder<QuerySnapshot>();
+    onSnapshot(doc(client.db, checkinPath('sam')), docs.next, docs.error);
+    onSnapshot(ownCheckins(client, 'sam'), lists.next, lists.error);
+    await docs.take();
+    await lists.take();
+
+    await server.restart();
+    // Written while the listening client is still reconnecting: it must not miss it.
+    await submit(writer, 'sam');
+
+    expect((await docs.take((s) => s.exists(), 20_000)).get('userId')).toBe('sam');
+    const fresh = await lists.take((s) => s.size === 1, 20_000);
+    expect(fresh.docChanges().map((c) => c.type)).toEqual(['added']);
+    expect(docs.errors).toEqual([]);
+    expect(lists.errors).toEqual([]);
+  });
+});
