@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,7 @@ class HostE2eTest : public testing::Test {
     home_ = fs::temp_directory_path() / ("quorvel-host-e2e-" + std::to_string(getpid()));
     fs::remove_all(home_);
     PrepareIsolatedDesktop();
+    StartSessionBus();
     display_ = xvfb_.Start(15000);
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_.c_str(), 1);
@@ -72,9 +75,20 @@ class HostE2eTest : public testing::Test {
     setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
-    // No session bus: nothing may wait for one or start one.
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home_ / "no-bus").string()).c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
+  }
+
+  // A private session bus, so nothing reaches or starts the machine's own.
+  void StartSessionBus() {
+    bus_address_ = "unix:path=" + (home_ / "bus").string();
+    ASSERT_TRUE(bus_.Start(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_address_}));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(home_ / "bus") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(home_ / "bus")) << "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_address_.c_str(), 1);
   }
 
   void StartProgram(const char* binary, std::vector<std::string> extra_args = {}) {
@@ -114,6 +128,8 @@ class HostE2eTest : public testing::Test {
     return text.str();
   }
 
+  ChildProcess bus_;
+  std::string bus_address_;
   fs::path home_;
   fs::path opened_file_;
   std::string display_;
@@ -200,6 +216,41 @@ TEST_F(HostE2eTest, BridgeAnswersGrantedCommandsAndChecksArguments) {
             (json{{"n", 7}}));
 }
 
+TEST_F(HostE2eTest, BadgeCountGoesOutAsTheUnityLauncherSignal) {
+  fs::path signals = home_ / "signals.txt";
+  ChildProcess monitor;
+  ASSERT_TRUE(monitor.Start({"sh", "-c",
+                             "exec dbus-monitor --address \"$0\" "
+                             "\"type='signal',interface='com.canonical.Unity.LauncherEntry'\" "
+                             "> \"$1\"",
+                             bus_address_, signals.string()}));
+  StartProgram(QUORVEL_FIXTURE_BINARY);
+  Open("/");
+  for (int count : {12, 0}) {
+    EXPECT_EQ(Invoke("set_badge_count", {{"count", count}}), (json{{"ok", nullptr}}));
+  }
+  auto read_signals = [&] {
+    std::ifstream in(signals);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (read_signals().find("boolean false") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string text = read_signals();
+  size_t first = text.find("int64 12");
+  size_t second = text.find("int64 0");
+  EXPECT_NE(text.find("member=Update"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"application://com.quorvel.desktop.desktop\""), std::string::npos) << text;
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(text.find("boolean true"), std::string::npos) << text;
+}
+
 TEST_F(HostE2eTest, RefusesCommandsThatAreNotGrantedAndPagesFromElsewhere) {
   StartProgram(QUORVEL_FIXTURE_BINARY);
   Open("/");
@@ -274,6 +325,20 @@ TEST_F(HostE2eTest, RunsTheRealWebClient) {
         << path;
   }
   EXPECT_EQ(Invoke("app:version"), (json{{"ok", "0.2.12"}}));
+}
+
+TEST(HostStartupTest, EndsWithAFatalErrorAndNoWindowWhenTheApplicationCannotBeBuilt) {
+  // Without a display the shell cannot be created.
+  std::string command =
+      std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + QUORVEL_FIXTURE_BINARY + " 2>&1";
+  FILE* program = popen(command.c_str(), "r");
+  ASSERT_NE(program, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, program) != nullptr) output += buffer;
+  int status = pclose(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(output.find("building the application failed"), std::string::npos) << output;
 }
 
 }  // namespace
