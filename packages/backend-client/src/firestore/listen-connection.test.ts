@@ -185,6 +185,25 @@ describe('ListenConnection', () => {
     connection.close();
   });
 
+  it('replaces a token the server refused, once', async () => {
+    const { app } = appWithToken('stale');
+    app.getToken = async (force?: boolean) => (force ? 'fresh' : 'stale');
+    const connection = new ListenConnection(app);
+    connection.add(target('a/1'));
+    latest().open();
+    await settle();
+    const refusal = { type: 'error', error: { code: 'unauthenticated', message: 'Jeton refusé.' } };
+    latest().receive(refusal);
+    await settle();
+    latest().receive(refusal);
+    await settle();
+    expect(latest().sent.filter((m) => m.type === 'auth')).toEqual([
+      { type: 'auth', token: 'stale' },
+      { type: 'auth', token: 'fresh' },
+    ]);
+    connection.close();
+  });
+
   it('drops a silent connection after an unanswered ping', async () => {
     const { app } = appWithToken(null);
     const connection = new ListenConnection(app);

@@ -40,6 +40,8 @@ export class ListenConnection {
   private pongTimer?: ReturnType<typeof setTimeout>;
   private closed = false;
   private sentToken: string | null = null;
+  /** Set once a refused token has been replaced on this socket, so a refusal cannot loop. */
+  private retriedAuth = false;
 
   constructor(private readonly app: AppInternals) {
     app.tokenListeners.add(this.onTokenChange);
@@ -103,6 +105,7 @@ export class ListenConnection {
     }
     if (socket !== this.socket) return;
     this.failedAttempts = 0;
+    this.retriedAuth = false;
     this.sentToken = token;
     if (token) this.send({ type: 'auth', token });
     for (const [targetId, handler] of this.targets) {
@@ -139,12 +142,18 @@ export class ListenConnection {
       case 'snapshot':
         handler?.onSnapshot(message as SnapshotMessage);
         break;
-      case 'error':
+      case 'error': {
+        const error = errorFromAnswer(0, message);
         if (handler && message.targetId !== undefined) {
           this.targets.delete(message.targetId);
-          handler.onError(errorFromAnswer(0, message));
+          handler.onError(error);
+        } else if (error.code === 'unauthenticated' && !this.retriedAuth) {
+          // The server refused our token (revoked or expired in between): try a fresh one once.
+          this.retriedAuth = true;
+          void this.app.getToken(true).then(this.sendAuth, () => undefined);
         }
         break;
+      }
       case 'resubscribe':
         for (const [targetId, target] of this.targets) {
           this.send({ type: 'listen', targetId, ...target.request });
@@ -154,20 +163,18 @@ export class ListenConnection {
   }
 
   private onTokenChange = (): void => {
-    if (!this.ready) return;
-    void this.app.getToken().then(
-      (token) => {
-        if (!this.ready || token === this.sentToken) return;
-        if (token) {
-          this.sentToken = token;
-          this.send({ type: 'auth', token });
-        } else {
-          // Signed out: the server has no "sign out" message, so start an anonymous connection.
-          this.drop(true);
-        }
-      },
-      () => undefined,
-    );
+    if (this.ready) void this.app.getToken().then(this.sendAuth, () => undefined);
+  };
+
+  private sendAuth = (token: string | null): void => {
+    if (!this.ready || token === this.sentToken) return;
+    if (token) {
+      this.sentToken = token;
+      this.send({ type: 'auth', token });
+    } else {
+      // Signed out: the server has no "sign out" message, so start an anonymous connection.
+      this.drop(true);
+    }
   };
 
   /** Forgets the current socket; reconnects when asked and targets remain. */
