@@ -139,6 +139,9 @@ describe('view mode and navigation', () => {
     expect(dots()).toEqual([]);
     expect(markFeatureSeen).toHaveBeenCalledWith('o1', 'u1', 'concours_intro');
     expect(error).toHaveBeenCalledWith('[Sidebar] markFeatureSeen failed:', expect.any(Error));
+    fireEvent.click(screen.getByText('Manager'));
+    fireEvent.click(screen.getByText('Collab'));
+    expect(dots()).toEqual([]);
     error.mockRestore();
   });
 });

@@ -9,6 +9,7 @@ import { useWallWidth } from './panels/useWallWidth';
 import { WallDivider } from './panels/WallDivider';
 import { mainColumnOffset, SIDEBAR_WIDTH } from './panels/wallWidth';
 import { Sidebar } from './sidebar/Sidebar';
+import { useClickedIntroductions } from './sidebar/useFeatureDots';
 import {
   CelebrationOverlay,
   DesktopAppBanner,
@@ -35,6 +36,7 @@ function FrameLayout() {
   const wall = useWallWidth();
   const [rightPanelOpen, setRightPanelOpen] = useState(false);
   const [agendaOpen, setAgendaOpen] = useState(false);
+  const clickedIntroductions = useClickedIntroductions();
 
   const managerMode = viewMode === 'manager' || pathname.startsWith('/manager');
   const offset = mainColumnOffset(wall.width);
@@ -45,7 +47,7 @@ function FrameLayout() {
         data-frame="manager"
         className="min-h-screen min-w-[1000px] bg-background text-foreground"
       >
-        <Sidebar managerMode />
+        <Sidebar managerMode clickedIntroductions={clickedIntroductions} />
         <div style={{ marginLeft: offset }} className="min-h-screen">
           <DesktopAppBanner />
           <Outlet />
@@ -59,7 +61,7 @@ function FrameLayout() {
       data-frame="employee"
       className="min-h-screen min-w-[1000px] bg-background text-foreground"
     >
-      <Sidebar managerMode={false} />
+      <Sidebar managerMode={false} clickedIntroductions={clickedIntroductions} />
       <aside
         aria-label="Mur d'humeur"
         data-testid="wall-panel"

@@ -7,16 +7,27 @@ import { Avatar, initialsOf } from '../../ui/Avatar';
 import { Tooltip } from '../../ui/Tooltip';
 import { useViewMode } from '../../viewMode/ViewModeProvider';
 import { isEntryActive, visibleEntries, type NavEntry } from './navEntries';
-import { useFeatureDots } from './useFeatureDots';
+import { useFeatureDots, type ClickedIntroductions } from './useFeatureDots';
 
 const PRODUCT_NAME = 'Quorvel';
 
-export function Sidebar({ managerMode }: { managerMode: boolean }) {
+export function Sidebar({
+  managerMode,
+  clickedIntroductions,
+}: {
+  managerMode: boolean;
+  clickedIntroductions: ClickedIntroductions;
+}) {
   const { user, uid, orgId } = useAuth();
   const { org } = useOrg();
   const { canAccessManagerMode, toggleViewMode } = useViewMode();
   const { pathname, search } = useLocation();
-  const { showsDot, markClicked } = useFeatureDots(user?.featuresSeen, orgId, uid);
+  const { showsDot, markClicked } = useFeatureDots(
+    user?.featuresSeen,
+    orgId,
+    uid,
+    clickedIntroductions,
+  );
 
   const orgName = org?.name?.trim() || '';
   const entries = visibleEntries(managerMode, user?.role);

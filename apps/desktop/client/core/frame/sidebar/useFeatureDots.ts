@@ -1,7 +1,17 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useState, type Dispatch, type SetStateAction } from 'react';
 
 import type { OrgId, UserId } from '../../backend/ids';
 import { markFeatureSeen } from '../../people/services/profiles';
+
+export type ClickedIntroductions = [
+  ReadonlySet<string>,
+  Dispatch<SetStateAction<ReadonlySet<string>>>,
+];
+
+/** The introduction keys clicked since the page loaded; held by the frame so a mode switch keeps them. */
+export function useClickedIntroductions(): ClickedIntroductions {
+  return useState<ReadonlySet<string>>(() => new Set());
+}
 
 /**
  * Introduction dots: shown while the profile's `featuresSeen` lacks the key and it was not clicked
@@ -11,9 +21,8 @@ export function useFeatureDots(
   featuresSeen: Record<string, boolean> | undefined,
   orgId: OrgId | null,
   uid: UserId | null,
+  [clicked, setClicked]: ClickedIntroductions,
 ) {
-  const [clicked, setClicked] = useState<ReadonlySet<string>>(() => new Set());
-
   const showsDot = useCallback(
     (key: string | undefined) =>
       key !== undefined && featuresSeen?.[key] !== true && !clicked.has(key),
@@ -28,7 +37,7 @@ export function useFeatureDots(
         console.error('[Sidebar] markFeatureSeen failed:', error);
       });
     },
-    [orgId, uid],
+    [orgId, uid, setClicked],
   );
 
   return { showsDot, markClicked };
