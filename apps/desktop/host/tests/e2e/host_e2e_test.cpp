@@ -219,11 +219,10 @@ TEST_F(HostE2eTest, BridgeAnswersGrantedCommandsAndChecksArguments) {
 TEST_F(HostE2eTest, BadgeCountGoesOutAsTheUnityLauncherSignal) {
   fs::path signals = home_ / "signals.txt";
   ChildProcess monitor;
-  ASSERT_TRUE(monitor.Start({"sh", "-c",
-                             "exec dbus-monitor --address \"$0\" "
-                             "\"type='signal',interface='com.canonical.Unity.LauncherEntry'\" "
-                             "> \"$1\"",
-                             bus_address_, signals.string()}));
+  const std::string script =
+      "exec dbus-monitor --address \"$0\" "
+      "\"type='signal',interface='com.canonical.Unity.LauncherEntry'\" > \"$1\"";
+  ASSERT_TRUE(monitor.Start({"sh", "-c", script, bus_address_, signals.string()}));
   StartProgram(QUORVEL_FIXTURE_BINARY);
   Open("/");
   for (int count : {12, 0}) {
