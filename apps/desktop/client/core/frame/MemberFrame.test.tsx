@@ -127,7 +127,7 @@ describe('view mode and navigation', () => {
     markFeatureSeen.mockRejectedValueOnce(new Error('refusé'));
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     renderFrame(
-      signedInState({ displayName: 'ab', featuresSeen: { pronos_intro: true } }),
+      signedInState({ displayName: 'ab', role: 'manager', featuresSeen: { pronos_intro: true } }),
       '/dashboard',
     );
 
