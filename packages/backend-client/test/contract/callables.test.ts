@@ -1,0 +1,69 @@
+// Callable functions against the real server: results and the error codes callers see.
+import { afterAll, describe, expect, it } from 'vitest';
+import { BackendError, httpsCallable } from '../../src/index';
+import { closeClients, newClient, type Client } from './support/clients';
+import { startServer, type TestServer } from './support/server';
+import { memberClient, ORG } from './support/world';
+import type { AppInternals } from '../../src/app/app';
+
+// Features land one by one on the server: these run once it serves callables.
+const server: TestServer = await startServer();
+const servesCallables = await server.supports('/functions/sendPasswordReset');
+
+afterAll(async () => {
+  await closeClients();
+  await server.stop();
+});
+
+async function codeOf(client: Client, name: string, data: unknown): Promise<string> {
+  const error = await httpsCallable(
+    client.functions,
+    name,
+  )(data).then(
+    () => new Error('expected a failure'),
+    (caught: unknown) => caught,
+  );
+  expect(error).toBeInstanceOf(BackendError);
+  expect((error as BackendError).message).not.toBe('');
+  return (error as BackendError).code;
+}
+
+describe.runIf(servesCallables)('callables', () => {
+  it('answers a public callable with its result object', async () => {
+    const reset = httpsCallable<{ email: string }, Record<string, never>>(
+      newClient(server).functions,
+      'sendPasswordReset',
+    );
+    expect(await reset({ email: 'personne@exemple.fr' })).toEqual({ data: {} });
+  });
+
+  it.each([
+    ['functions/not-found', 'an unknown callable', 'anonymous', 'noSuchFunction', {}],
+    [
+      'functions/invalid-argument',
+      'a bad payload',
+      'anonymous',
+      'sendPasswordReset',
+      { email: 42 },
+    ],
+    ['functions/unauthenticated', 'a signed-out caller', 'anonymous', 'deleteMyAccount', {}],
+    [
+      'functions/unauthenticated',
+      'a forged token',
+      'forged',
+      'sendPasswordReset',
+      { email: 'a@b.fr' },
+    ],
+    [
+      'functions/invalid-argument',
+      'a message over 280 characters',
+      'member',
+      'resendInvitation',
+      { orgId: ORG, invitationId: 'inv1', customMessage: 'x'.repeat(281) },
+    ],
+  ])('reports %s for %s', async (code, _what, who, name, data) => {
+    const client = who === 'member' ? await memberClient(server, 'lea') : newClient(server);
+    if (who === 'forged') (client.app as AppInternals).getToken = async () => 'e30.e30.c2ln';
+    expect(await codeOf(client, name, data)).toBe(code);
+  });
+});
