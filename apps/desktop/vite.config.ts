@@ -8,6 +8,20 @@ export default defineConfig({
     outDir: 'out',
     emptyOutDir: true,
     rollupOptions: {
+      output: {
+        // Libraries change less often than the pages: separate files stay cached across releases.
+        manualChunks: {
+          react: ['react', 'react-dom', 'react-router-dom'],
+          ui: [
+            '@radix-ui/react-dialog',
+            '@radix-ui/react-hover-card',
+            '@radix-ui/react-tooltip',
+            'sonner',
+            'lucide-react',
+            'date-fns',
+          ],
+        },
+      },
       onwarn(warning, warn) {
         // Radix marks its modules "use client" for server rendering, which this client does not do.
         if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
