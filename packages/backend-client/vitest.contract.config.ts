@@ -10,7 +10,9 @@ export default defineConfig({
     hookTimeout: 60_000,
     fileParallelism: false,
     pool: 'forks',
-    // Node 20 has the browser WebSocket behind a flag; newer versions ignore it.
-    poolOptions: { forks: { execArgv: ['--experimental-websocket'] } },
+    // Node 20 has the browser WebSocket behind a flag; later versions have it built in.
+    poolOptions: {
+      forks: { execArgv: typeof WebSocket === 'undefined' ? ['--experimental-websocket'] : [] },
+    },
   },
 });

@@ -90,7 +90,8 @@ export class ListenConnection {
     socket.onmessage = (event) => {
       if (socket === this.socket) this.onMessage(String(event.data));
     };
-    socket.onclose = () => {
+    // Browsers follow an error with a close; some runtimes do not, so either one ends the socket.
+    socket.onclose = socket.onerror = () => {
       if (socket === this.socket) this.drop(true);
     };
   }
