@@ -206,7 +206,7 @@ void MainWindow::HandleMessage(JSCValue* value, WebKitScriptMessageReply* reply)
     return respond(CommandResult::Error(ErrorKind::kInvalidArgs, "malformed bridge message"));
   }
   router_.Dispatch(*this, message["command"].get<std::string>(), message.value("args", json()),
-                   std::move(respond));
+                   respond);
 }
 
 void MainWindow::OnDestroy(GtkWidget*, gpointer self) {
