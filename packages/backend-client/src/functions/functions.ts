@@ -46,7 +46,8 @@ export function httpsCallable<RequestData = unknown, ResponseData = unknown>(
         { body: { data: encodeValue(data ?? null) }, timeoutMs: options.timeout ?? 70_000 },
       );
     } catch (error) {
-      if (!(error instanceof BackendError)) throw error;
+      // Errors of the session (auth/...) pass unchanged; the callable's own codes get the prefix.
+      if (!(error instanceof BackendError) || error.code.includes('/')) throw error;
       // Callable codes carry the service prefix, as in the SDK this API follows.
       throw new BackendError(`functions/${error.code}`, error.message, error.details);
     }
