@@ -1,6 +1,7 @@
 #include "admin/platform.h"
 
 #include "auth/auth_routes.h"
+#include "functions/people/account_callables.h"
 
 #include <spdlog/spdlog.h>
 
@@ -26,6 +27,17 @@ PlatformSettings PlatformSettings::from_environment(std::filesystem::path data_d
   PlatformSettings settings;
   settings.data_dir = std::move(data_dir);
   settings.signing_key = environment("QUORVEL_SIGNING_KEY");
+  if (auto url = environment("QUORVEL_PUBLIC_URL")) {
+    while (!url->empty() && url->back() == '/') url->pop_back();
+    settings.public_url = *url;
+  }
+  if (auto from = environment("QUORVEL_MAIL_FROM")) settings.mail.from = *from;
+  if (auto smtp_url = environment("QUORVEL_SMTP_URL")) {
+    settings.mail.smtp =
+        mail::SmtpSettings{*smtp_url, environment("QUORVEL_SMTP_USER").value_or(""),
+                           environment("QUORVEL_SMTP_PASSWORD").value_or(""),
+                           environment("QUORVEL_SMTP_TLS") == "off"};
+  }
   return settings;
 }
 
@@ -36,17 +48,22 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   if (!key.ok()) return key.error();
 
   std::unique_ptr<Platform> platform(new Platform());
-  platform->settings_ = settings;
+  auto& p = *platform;
+  p.settings_ = settings;
+  if (p.settings_.mail.eml_folder.empty()) p.settings_.mail.eml_folder = settings.data_dir / "mail";
   try {
-    platform->db_ = sqlite::open_platform_database(settings.data_dir);
+    p.db_ = sqlite::open_platform_database(settings.data_dir);
+    p.accounts_ = std::make_unique<auth::AccountStore>(p.db_);
+    p.limiter_ = std::make_unique<auth::RateLimiter>(p.db_);
+    p.codes_ = std::make_unique<auth::ActionCodes>(p.db_);
+    p.outbox_ = std::make_unique<mail::Outbox>(p.db_);
+    p.scheduler_ = std::make_unique<jobs::Scheduler>(p.db_);
   } catch (const sqlite::SqliteError& failure) {
     return Error{"internal", std::string("Base de données inaccessible : ") + failure.what()};
   }
-  platform->accounts_ = std::make_unique<auth::AccountStore>(platform->db_);
-  platform->limiter_ = std::make_unique<auth::RateLimiter>(platform->db_);
-  platform->signer_ = std::make_unique<auth::IdTokenSigner>(key.value());
-  auto* accounts = platform->accounts_.get();
-  platform->verifier_ = std::make_unique<auth::IdTokenVerifier>(
+  p.signer_ = std::make_unique<auth::IdTokenSigner>(key.value());
+  auto* accounts = p.accounts_.get();
+  p.verifier_ = std::make_unique<auth::IdTokenVerifier>(
       key.value(), [accounts](const std::string& uid, std::int64_t issued_at) {
         try {
           return accounts->is_revoked(uid, issued_at);
@@ -55,15 +72,44 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
           return true;  // refuse rather than accept a token we cannot check
         }
       });
-  platform->auth_ = std::make_unique<auth::AuthService>(*platform->accounts_, *platform->signer_,
-                                                        *platform->limiter_);
+  p.auth_ = std::make_unique<auth::AuthService>(*p.accounts_, *p.signer_, *p.limiter_);
+  p.delivery_ = std::make_unique<mail::MailDelivery>(*p.outbox_, p.settings_.mail);
+  auto* delivery = p.delivery_.get();
+  p.reset_ = std::make_unique<auth::PasswordReset>(
+      *p.accounts_, *p.codes_, *p.limiter_, *p.outbox_, [delivery] { delivery->wake(); },
+      p.settings_.public_url);
+  p.pages_ = std::make_unique<auth::AccountPages>(*p.reset_, nullptr);
+  p.callables_ = std::make_unique<functions::CallableRegistry>(*p.verifier_);
+  functions::register_account_callables(*p.callables_, *p.reset_);
+
+  // Forget old rate-limit events every hour.
+  auto* limiter = p.limiter_.get();
+  p.scheduler_->every("auth.prune-rate-events", 3600, [limiter](const nlohmann::json&) {
+    limiter->prune(auth::epoch_seconds(), 24 * 3600);
+    return ok_status();
+  });
   return platform;
 }
 
+Platform::~Platform() {
+  if (scheduler_) scheduler_->stop();
+  if (delivery_) delivery_->stop();
+}
+
 void Platform::add_routes(net::HttpServer& server) {
-  server.add_route([this](const net::Request& request) {
-    return auth::answer_auth_request(*auth_, signer_->key(), request, {});
+  server.add_route([this](const net::Request& request) -> std::optional<net::Response> {
+    if (auto answer = auth::answer_auth_request(*auth_, signer_->key(), request, {})) return answer;
+    if (auto answer = pages_->answer(request)) return answer;
+    return callables_->answer(request, {});
   });
+  delivery_->start();
+  scheduler_->start();
+  if (settings_.mail.smtp) {
+    spdlog::info("mail: SMTP delivery through {}", settings_.mail.smtp->url);
+  } else {
+    spdlog::info("mail: no SMTP server configured, messages are written to {}",
+                 settings_.mail.eml_folder.string());
+  }
 }
 
 }  // namespace quorvel::admin

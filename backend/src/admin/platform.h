@@ -1,14 +1,22 @@
-// The server's own services for one data folder, opened together: accounts and tokens (and, as
-// they are added, mail, jobs, storage and callables). Used by `serve` and by the admin commands.
+// The server's own services for one data folder, opened together: accounts and tokens, password
+// reset, mail outbox and delivery, the scheduler and the callables. Used by `serve` and by the
+// admin commands.
 #pragma once
 
+#include "auth/account_pages.h"
 #include "auth/account_store.h"
+#include "auth/action_codes.h"
 #include "auth/auth_service.h"
 #include "auth/caller.h"
 #include "auth/id_token.h"
+#include "auth/password_reset.h"
 #include "auth/rate_limiter.h"
 #include "auth/result.h"
 #include "auth/sqlite_db.h"
+#include "functions/callables.h"
+#include "jobs/scheduler.h"
+#include "mail/mail_delivery.h"
+#include "mail/outbox.h"
 #include "net/http_server.h"
 
 #include <filesystem>
@@ -23,6 +31,12 @@ struct PlatformSettings {
   // Base64url Ed25519 seed (QUORVEL_SIGNING_KEY); when absent the key file in the data folder is
   // used, created on first start.
   std::optional<std::string> signing_key;
+  // The address members reach the server at, for links in e-mails (QUORVEL_PUBLIC_URL). Never
+  // taken from a request's Host header, which a caller controls.
+  std::string public_url = "http://localhost:8787";
+  // Mail: QUORVEL_MAIL_FROM; QUORVEL_SMTP_URL, QUORVEL_SMTP_USER, QUORVEL_SMTP_PASSWORD,
+  // QUORVEL_SMTP_TLS=off. Without an SMTP address, mail is written to data_dir/mail/*.eml.
+  mail::MailSettings mail;
 
   // Reads the QUORVEL_* settings from the environment.
   static PlatformSettings from_environment(std::filesystem::path data_dir);
@@ -32,13 +46,19 @@ class Platform {
  public:
   // Opens the platform database and the signing key of the data folder.
   static Result<std::unique_ptr<Platform>> open(const PlatformSettings& settings);
+  ~Platform();
 
   [[nodiscard]] const auth::TokenVerifier& token_verifier() const { return *verifier_; }
   [[nodiscard]] auth::AccountStore& accounts() { return *accounts_; }
   [[nodiscard]] auth::AuthService& auth() { return *auth_; }
   [[nodiscard]] const auth::IdTokenSigner& signer() const { return *signer_; }
+  [[nodiscard]] mail::Outbox& outbox() { return *outbox_; }
+  [[nodiscard]] jobs::Scheduler& scheduler() { return *scheduler_; }
+  [[nodiscard]] functions::CallableRegistry& callables() { return *callables_; }
+  [[nodiscard]] const PlatformSettings& settings() const { return settings_; }
 
-  // Registers the account endpoints on the server.
+  // Registers the endpoints (accounts, pages, callables) and starts the background workers
+  // (mail delivery, scheduler), which stop when the platform is destroyed.
   void add_routes(net::HttpServer& server);
 
  private:
@@ -48,9 +68,16 @@ class Platform {
   std::shared_ptr<sqlite::Database> db_;
   std::unique_ptr<auth::AccountStore> accounts_;
   std::unique_ptr<auth::RateLimiter> limiter_;
+  std::unique_ptr<auth::ActionCodes> codes_;
   std::unique_ptr<auth::IdTokenSigner> signer_;
   std::unique_ptr<auth::IdTokenVerifier> verifier_;
   std::unique_ptr<auth::AuthService> auth_;
+  std::unique_ptr<mail::Outbox> outbox_;
+  std::unique_ptr<mail::MailDelivery> delivery_;
+  std::unique_ptr<auth::PasswordReset> reset_;
+  std::unique_ptr<auth::AccountPages> pages_;
+  std::unique_ptr<jobs::Scheduler> scheduler_;
+  std::unique_ptr<functions::CallableRegistry> callables_;
 };
 
 // Where the signing key lives inside a data folder.

@@ -22,6 +22,7 @@ status http_status_for(std::string_view code) {
       {"deadline-exceeded", status::gateway_timeout},
       {"auth/invalid-email", status::bad_request},
       {"auth/invalid-credential", status::bad_request},
+      {"auth/missing-password", status::bad_request},
       {"auth/too-many-requests", status::too_many_requests},
       {"auth/user-disabled", status::forbidden},
       {"auth/user-token-expired", status::unauthorized},

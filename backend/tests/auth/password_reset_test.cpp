@@ -1,0 +1,178 @@
+// Password reset end to end: callable, mail in the outbox folder, the French page, single use.
+#include "admin/platform.h"
+#include "support/server_process.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using quorvel::testing::http_request;
+using quorvel::testing::ServerProcess;
+
+namespace {
+
+// The decoded text part of an .eml written by the server.
+std::string text_part(const fs::path& eml) {
+  std::ifstream in(eml);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string raw = buffer.str();
+  const std::string marker = "Content-Transfer-Encoding: base64\r\n\r\n";
+  auto start = raw.find(marker);
+  if (start == std::string::npos) return {};
+  start += marker.size();
+  const auto end = raw.find("--", start);
+  std::string encoded;
+  for (const char c : raw.substr(start, end - start)) {
+    if (c != '\r' && c != '\n') encoded.push_back(c);
+  }
+  std::string decoded(encoded.size(), '\0');
+  size_t length = 0;
+  sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
+                    encoded.data(), encoded.size(), nullptr, &length, nullptr,
+                    sodium_base64_VARIANT_ORIGINAL);
+  decoded.resize(length);
+  return decoded;
+}
+
+std::vector<fs::path> mails_in(const fs::path& data_dir) {
+  std::vector<fs::path> out;
+  if (!fs::exists(data_dir / "mail")) return out;
+  for (const auto& entry : fs::directory_iterator(data_dir / "mail")) {
+    if (entry.path().extension() == ".eml") out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<fs::path> wait_for_mails(const fs::path& data_dir, std::size_t count) {
+  for (int i = 0; i < 100 && mails_in(data_dir).size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return mails_in(data_dir);
+}
+
+std::string form_body(const std::string& code, const std::string& password,
+                      const std::string& confirm) {
+  return "code=" + code + "&password=" + password + "&confirm=" + confirm;
+}
+
+class PasswordResetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_dir_ = fs::temp_directory_path() /
+                ("quorvel-reset-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(data_dir_);
+    auto platform = quorvel::admin::Platform::open({data_dir_});
+    ASSERT_TRUE(platform.ok());
+    ASSERT_TRUE(
+        platform.value()
+            ->accounts()
+            .create({"hugo.bernard@exemple.fr", "ancien-mot-de-passe", {}, std::string("hugo")})
+            .ok());
+    server_ =
+        std::make_unique<ServerProcess>(std::vector<std::string>{"--data-dir", data_dir_.string()});
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(data_dir_);
+  }
+
+  json call(const std::string& name, const json& data, int* status = nullptr,
+            const std::vector<std::string>& headers = {"Content-Type: application/json"}) {
+    const auto answer = http_request(server_->port(), "POST", "/functions/" + name,
+                                     json{{"data", data}}.dump(), headers);
+    if (status) *status = answer.status;
+    return json::parse(answer.body);
+  }
+
+  int sign_in(const std::string& password) {
+    return http_request(server_->port(), "POST", "/v1/auth/signIn",
+                        json{{"email", "hugo.bernard@exemple.fr"}, {"password", password}}.dump())
+        .status;
+  }
+
+  fs::path data_dir_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(PasswordResetTest, LinkSetsThePasswordOnceOnly) {
+  EXPECT_EQ(call("sendPasswordReset", {{"email", "Hugo.Bernard@exemple.fr"}}),
+            (json{{"result", json::object()}}));
+  const auto mails = wait_for_mails(data_dir_, 1);
+  ASSERT_EQ(mails.size(), 1U);
+  const auto text = text_part(mails[0]);
+  const auto at = text.find("/auth/reset-password?code=");
+  ASSERT_NE(at, std::string::npos) << text;
+  const auto code = text.substr(at + 26, text.find('\n', at) - at - 26);
+
+  const auto page = http_request(server_->port(), "GET", "/auth/reset-password?code=" + code);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("Nouveau mot de passe"), std::string::npos);
+  EXPECT_NE(page.body.find("hugo.bernard@exemple.fr"), std::string::npos);
+
+  const std::vector<std::string> form = {"Content-Type: application/x-www-form-urlencoded"};
+  const auto mismatch = http_request(server_->port(), "POST", "/auth/reset-password",
+                                     form_body(code, "nouveau-secret", "autre-secret"), form);
+  EXPECT_EQ(mismatch.status, 400);
+  EXPECT_NE(mismatch.body.find("ne correspondent pas"), std::string::npos);
+  const auto too_short = http_request(server_->port(), "POST", "/auth/reset-password",
+                                      form_body(code, "court", "court"), form);
+  EXPECT_NE(too_short.body.find("au moins 8"), std::string::npos);
+
+  const auto done = http_request(server_->port(), "POST", "/auth/reset-password",
+                                 form_body(code, "nouveau-secret", "nouveau-secret"), form);
+  EXPECT_EQ(done.status, 200);
+  EXPECT_NE(done.body.find("Mot de passe modifié"), std::string::npos);
+  EXPECT_EQ(sign_in("nouveau-secret"), 200);
+  EXPECT_EQ(sign_in("ancien-mot-de-passe"), 400);
+
+  const auto reused = http_request(server_->port(), "POST", "/auth/reset-password",
+                                   form_body(code, "troisieme-secret", "troisieme-secret"), form);
+  EXPECT_EQ(reused.status, 410);
+  EXPECT_NE(reused.body.find("n'est plus valide"), std::string::npos);
+  EXPECT_EQ(http_request(server_->port(), "GET", "/auth/reset-password?code=" + code).status, 410);
+}
+
+TEST_F(PasswordResetTest, UnknownAddressLooksTheSameAndSendsNothing) {
+  EXPECT_EQ(call("sendPasswordReset", {{"email", "personne@exemple.fr"}}),
+            (json{{"result", json::object()}}));
+  EXPECT_EQ(call("sendPasswordReset", {{"email", "pas une adresse"}}),
+            (json{{"result", json::object()}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(mails_in(data_dir_).empty());
+}
+
+TEST_F(PasswordResetTest, CallableEnvelopeErrors) {
+  int status = 0;
+  EXPECT_EQ(call("sendPasswordReset", {{"email", 42}}, &status)["error"]["code"],
+            "invalid-argument");
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(call("noSuchFunction", json::object(), &status)["error"]["code"], "not-found");
+  EXPECT_EQ(status, 404);
+  // A present but unverifiable token is refused even by a public callable.
+  EXPECT_EQ(call("sendPasswordReset", {{"email", "hugo.bernard@exemple.fr"}}, &status,
+                 {"Authorization: Bearer abc.def.ghi"})["error"]["code"],
+            "unauthenticated");
+  EXPECT_EQ(status, 401);
+  EXPECT_EQ(http_request(server_->port(), "POST", "/functions/sendPasswordReset", "[1]").status,
+            400);
+}
+
+TEST_F(PasswordResetTest, RequestsForOneAddressAreThrottled) {
+  for (int i = 0; i < 5; ++i) call("sendPasswordReset", {{"email", "hugo.bernard@exemple.fr"}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(wait_for_mails(data_dir_, 3).size(), 3U);
+}
+
+}  // namespace
