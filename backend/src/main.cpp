@@ -1,6 +1,8 @@
 // quorvel-server: the Quorvel backend. `serve` runs the HTTP server.
 #include "admin/commands.h"
 #include "admin/platform.h"
+#include "net/cors.h"
+#include "net/document_service.h"
 #include "net/http_server.h"
 
 #include <spdlog/spdlog.h>
@@ -35,6 +37,10 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   HttpServer server(io, config);
   server.add_route(health);
   platform.value()->add_routes(server);
+  auto documents =
+      quorvel::net::DocumentService::open(data_dir, platform.value()->token_verifier());
+  if (!documents.ok()) return EXIT_FAILURE;
+  (*documents)->install(server, io);
   try {
     server.start();
   } catch (const boost::system::system_error& error) {
@@ -74,6 +80,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve_command->add_option("--web-root", web_root, "Folder of the web client's static export")
       ->envname("QUORVEL_WEB_ROOT");
+  std::string allowed_origins;
+  serve_command
+      ->add_option("--allowed-origins", allowed_origins,
+                   "Comma-separated browser origins allowed besides the server's own "
+                   "(default: quorvel-app://localhost,http://localhost:3000)")
+      ->envname("QUORVEL_ALLOWED_ORIGINS");
   std::string data_dir = "data";
   serve_command->add_option("--data-dir", data_dir, "Data folder")
       ->envname("QUORVEL_DATA_DIR")
@@ -86,6 +98,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   spdlog::set_level(spdlog::level::from_str(log_level));
   if (!web_root.empty()) config.web_root = web_root;
+  if (!allowed_origins.empty()) {
+    config.allowed_origins = quorvel::net::OriginPolicy::parse_list(allowed_origins);
+  }
 
   if (auto code = admin_commands.run_if_parsed()) return *code;
   if (serve_command->parsed()) return serve(config, data_dir);

@@ -1,5 +1,6 @@
 #include "net/http_server.h"
 
+#include "net/cors.h"
 #include "net/static_files.h"
 
 #include <spdlog/spdlog.h>
@@ -9,6 +10,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <chrono>
 #include <fstream>
@@ -46,18 +48,74 @@ Response make_response(const Request& request, http::status status, std::string 
   return response;
 }
 
+Response make_json_response(const Request& request, http::status status, std::string body) {
+  return make_response(request, status, std::move(body), "application/json");
+}
+
 struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   State(asio::io_context& io, ServerConfig config)
-      : io(io), config(std::move(config)), acceptor(io) {}
+      : io(io), config(std::move(config)), origins(this->config.allowed_origins), acceptor(io) {}
 
   asio::io_context& io;
   ServerConfig config;
+  OriginPolicy origins;
   tcp::acceptor acceptor;
   std::vector<RouteHandler> routes;
+  std::vector<AsyncRouteHandler> async_routes;
+  std::string upgrade_target;
+  UpgradeHandler upgrade;
 
-  Response answer(const Request& request) {
+  // Refuses requests from origins that are not allowed; answers preflights.
+  std::optional<Response> check_origin(const Request& request) const {
+    const auto origin = request[http::field::origin];
+    if (origin.empty()) return std::nullopt;
+    if (!origins.allows(origin, request[http::field::host])) {
+      auto response = make_json_response(
+          request, http::status::forbidden,
+          R"({"error":{"code":"permission-denied","message":"Origine non autorisée.","details":{}}})");
+      return response;
+    }
+    if (request.method() == http::verb::options) {
+      Response response = make_response(request, http::status::no_content, "", "text/plain");
+      response.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
+      response.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+      response.set(http::field::access_control_max_age, "600");
+      add_cors_headers(request, response);
+      return response;
+    }
+    return std::nullopt;
+  }
+
+  static void add_cors_headers(const Request& request, Response& response) {
+    const auto origin = request[http::field::origin];
+    if (origin.empty()) return;
+    response.set(http::field::access_control_allow_origin, origin);
+    response.set(http::field::vary, "Origin");
+  }
+
+  asio::awaitable<Response> answer_checked(const Request& request) {
+    if (auto refused = check_origin(request)) co_return std::move(*refused);
+    std::optional<Response> answered;
+    try {
+      answered = co_await answer(request);
+    } catch (const std::exception& e) {
+      // A fault in one handler answers this request only; the connection goes on.
+      spdlog::error("request {} failed: {}", std::string(request.target()), e.what());
+      answered = make_json_response(
+          request, http::status::internal_server_error,
+          R"({"error":{"code":"internal","message":"Erreur interne du serveur.","details":{}}})");
+    }
+    Response response = std::move(*answered);
+    add_cors_headers(request, response);
+    co_return response;
+  }
+
+  asio::awaitable<Response> answer(const Request& request) {
     for (const auto& route : routes) {
-      if (auto response = route(request)) return std::move(*response);
+      if (auto response = route(request)) co_return std::move(*response);
+    }
+    for (const auto& route : async_routes) {
+      if (auto response = co_await route(request)) co_return std::move(*response);
     }
     if (config.web_root &&
         (request.method() == http::verb::get || request.method() == http::verb::head)) {
@@ -67,20 +125,21 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
           auto response =
               make_response(request, status, std::move(*body), content_type_for(file->path));
           if (request.method() == http::verb::head) response.body().clear();
-          return response;
+          co_return response;
         }
       }
     }
-    return make_response(request, http::status::not_found,
-                         R"({"error":{"code":"not-found","message":"Adresse inconnue."}})",
-                         "application/json");
+    co_return make_response(
+        request, http::status::not_found,
+        R"({"error":{"code":"not-found","message":"Adresse inconnue.","details":{}}})",
+        "application/json");
   }
 
   // Answers a request whose body exceeds the limit, then the connection is closed.
   static asio::awaitable<void> write_too_large(beast::tcp_stream& stream, const Request& header) {
     auto response = make_response(
         header, http::status::payload_too_large,
-        R"({"error":{"code":"invalid-argument","message":"Requête trop volumineuse."}})",
+        R"({"error":{"code":"invalid-argument","message":"Requête trop volumineuse.","details":{}}})",
         "application/json");
     response.keep_alive(false);
     co_await http::async_write(stream, response, asio::use_awaitable);
@@ -103,7 +162,18 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         }
         if (read_error) throw boost::system::system_error(read_error);
         Request request = parser.release();
-        Response response = answer(request);
+        if (upgrade && beast::websocket::is_upgrade(request) &&
+            request.target() == upgrade_target) {
+          if (auto refused = check_origin(request)) {
+            refused->keep_alive(false);
+            co_await http::async_write(stream, *refused, asio::use_awaitable);
+            break;
+          }
+          stream.expires_never();
+          upgrade(stream.release_socket(), std::move(request));
+          co_return;
+        }
+        Response response = co_await answer_checked(request);
         const bool keep_alive = response.keep_alive();
         co_await http::async_write(stream, response, asio::use_awaitable);
         if (!keep_alive) break;
@@ -148,6 +218,15 @@ HttpServer::HttpServer(asio::io_context& io, ServerConfig config)
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::add_route(RouteHandler handler) { state_->routes.push_back(std::move(handler)); }
+
+void HttpServer::add_async_route(AsyncRouteHandler handler) {
+  state_->async_routes.push_back(std::move(handler));
+}
+
+void HttpServer::set_upgrade_handler(std::string target, UpgradeHandler handler) {
+  state_->upgrade_target = std::move(target);
+  state_->upgrade = std::move(handler);
+}
 
 void HttpServer::start() {
   const tcp::endpoint endpoint{asio::ip::make_address(state_->config.address), state_->config.port};

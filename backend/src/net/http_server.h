@@ -2,7 +2,9 @@
 // One coroutine per connection, all on the server's io_context; handlers must not block.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel::net {
 
@@ -24,10 +27,17 @@ struct ServerConfig {
   // Folder holding the web client's static export; empty when the server serves no pages.
   std::optional<std::filesystem::path> web_root;
   std::size_t max_body_bytes = std::size_t{10} * 1024 * 1024;
+  // Browser origins allowed besides the server's own (CORS and WebSocket upgrades).
+  std::vector<std::string> allowed_origins = {"quorvel-app://localhost", "http://localhost:3000"};
 };
 
 // Answers a request, or returns nothing to let the next stage (static files, 404) answer.
 using RouteHandler = std::function<std::optional<Response>(const Request&)>;
+// Same, for handlers that wait (for a commit, for example) without blocking the I/O thread.
+using AsyncRouteHandler =
+    std::function<boost::asio::awaitable<std::optional<Response>>(const Request&)>;
+// Takes over a connection whose request asks for a WebSocket upgrade on the registered target.
+using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, Request request)>;
 
 class HttpServer {
  public:
@@ -38,6 +48,9 @@ class HttpServer {
 
   // Registers a handler tried, in registration order, before the static files.
   void add_route(RouteHandler handler);
+  void add_async_route(AsyncRouteHandler handler);
+  // Hands WebSocket upgrades of `target` (e.g. "/v1/listen") to `handler`, after the origin check.
+  void set_upgrade_handler(std::string target, UpgradeHandler handler);
 
   // Binds and starts accepting. Throws boost::system::system_error when the port is taken.
   void start();
@@ -54,5 +67,7 @@ class HttpServer {
 // Builds a response with the request's version and keep-alive flag.
 Response make_response(const Request& request, http::status status, std::string body,
                        std::string_view content_type);
+// A JSON response.
+Response make_json_response(const Request& request, http::status status, std::string body);
 
 }  // namespace quorvel::net

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -72,8 +74,44 @@ HttpResult http_request(std::uint16_t port, const std::string& method, const std
 }
 
 ServerProcess::ServerProcess(std::vector<std::string> extra_args) : port_(free_port()) {
-  std::vector<std::string> args{QUORVEL_SERVER_BINARY, "serve", "--port", std::to_string(port_)};
-  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  args_ = {QUORVEL_SERVER_BINARY, "serve", "--port", std::to_string(port_)};
+  for (std::size_t i = 0; i + 1 < extra_args.size(); ++i) {
+    if (extra_args[i] == "--data-dir") data_dir_ = extra_args[i + 1];
+  }
+  if (data_dir_.empty()) {
+    static int counter = 0;
+    data_dir_ = std::filesystem::temp_directory_path() /
+                ("quorvel-data-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(data_dir_);
+    owns_data_dir_ = true;
+    args_.insert(args_.end(), {"--data-dir", data_dir_.string()});
+  }
+  args_.insert(args_.end(), extra_args.begin(), extra_args.end());
+  launch();
+}
+
+void ServerProcess::restart() {
+  if (pid_ > 0) stop(SIGKILL);
+  launch();
+}
+
+std::string mint_token(const std::filesystem::path& data_dir, const std::string& uid,
+                       const std::string& org) {
+  const std::string command = std::string(QUORVEL_SERVER_BINARY) +
+                              " admin mint-token --data-dir '" + data_dir.string() + "' --uid '" +
+                              uid + "' --org '" + org + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run mint-token");
+  std::string output;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  if (::pclose(pipe) != 0) throw std::runtime_error("mint-token failed");
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output;
+}
+
+void ServerProcess::launch() {
+  std::vector<std::string> args = args_;
   pid_ = ::fork();
   if (pid_ == 0) {
     std::vector<char*> argv;
@@ -98,6 +136,10 @@ ServerProcess::ServerProcess(std::vector<std::string> extra_args) : port_(free_p
 
 ServerProcess::~ServerProcess() {
   if (pid_ > 0) stop(SIGKILL);
+  if (owns_data_dir_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(data_dir_, ignored);
+  }
 }
 
 int ServerProcess::stop(int signal_number) {

@@ -25,7 +25,8 @@ std::uint16_t free_port();
 
 class ServerProcess {
  public:
-  // Starts `quorvel-server serve --port <free> <extra_args...>` and waits for /healthz.
+  // Starts `quorvel-server serve --port <free> <extra_args...>` and waits for /healthz. Without a
+  // --data-dir argument the server gets a fresh temporary data folder, removed afterwards.
   explicit ServerProcess(std::vector<std::string> extra_args = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
@@ -33,12 +34,24 @@ class ServerProcess {
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
   // Sends a signal and waits for the process; returns its exit status as waitpid reports it.
   int stop(int signal_number);
+  // Starts the server again on the same port and data folder (after stop()).
+  void restart();
 
  private:
+  void launch();
+
+  std::vector<std::string> args_;
+  std::filesystem::path data_dir_;
+  bool owns_data_dir_ = false;
   std::uint16_t port_ = 0;
   pid_t pid_ = -1;
 };
+
+// Runs `quorvel-server admin mint-token` for the data folder and returns the ID token.
+std::string mint_token(const std::filesystem::path& data_dir, const std::string& uid,
+                       const std::string& org);
 
 }  // namespace quorvel::testing

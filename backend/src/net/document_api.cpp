@@ -1,0 +1,273 @@
+#include "net/document_api.h"
+
+#include "net/request_caller.h"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace quorvel::net {
+
+namespace asio = boost::asio;
+using store::Code;
+using store::Status;
+
+namespace {
+
+std::string now_timestamp() {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  std::string out;
+  store::encode_timestamp(store::Timestamp::from_micros(micros), out);
+  return out;
+}
+
+Status check_keys(const nlohmann::json& body, std::initializer_list<std::string_view> allowed) {
+  for (const auto& [key, value] : body.items()) {
+    bool known = false;
+    for (const auto name : allowed) known = known || key == name;
+    if (!known) return store::invalid_argument("Clé inconnue : " + key);
+  }
+  return Status::Ok();
+}
+
+std::optional<std::string> transaction_of(const nlohmann::json& body, Status& status) {
+  if (!body.contains("transaction")) return std::nullopt;
+  if (!body["transaction"].is_string()) {
+    status = store::invalid_argument("transaction : texte attendu.");
+    return std::nullopt;
+  }
+  return body["transaction"].get<std::string>();
+}
+
+std::string encode_commit_result(const store::CommitResult& result) {
+  std::string out = R"({"commitTime":)";
+  store::encode_timestamp(result.commit_time, out);
+  out += R"(,"writeResults":[)";
+  for (std::size_t i = 0; i < result.writes.size(); ++i) {
+    if (i > 0) out += ',';
+    out += R"({"path":)";
+    store::encode_string(result.writes[i].path, out);
+    out += R"(,"updateTime":)";
+    store::encode_timestamp(result.writes[i].update_time, out);
+    out += R"(,"version":)" + std::to_string(result.writes[i].version) + "}";
+  }
+  out += "]}";
+  return out;
+}
+
+}  // namespace
+
+asio::awaitable<store::Result<store::CommitResult>> await_commit(store::Store& store,
+                                                                 store::CommitRequest request) {
+  using Boxed = std::shared_ptr<store::Result<store::CommitResult>>;
+  auto executor = co_await asio::this_coro::executor;
+  Boxed outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Boxed)>(
+      [&store, &request, executor](auto handler) {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        store.commit(
+            std::move(request), [shared, executor](store::Result<store::CommitResult> result) {
+              auto boxed = std::make_shared<store::Result<store::CommitResult>>(std::move(result));
+              // Resume the waiting coroutine on its own executor, not on the writer thread.
+              asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
+            });
+      },
+      asio::use_awaitable);
+  co_return std::move(*outcome);
+}
+
+void DocumentApi::install(HttpServer& server) {
+  server.add_async_route([this](const Request& request) { return handle(request); });
+}
+
+asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& request) {
+  const std::string_view target = request.target();
+  static constexpr std::string_view kPrefix = "/v1/";
+  if (!target.starts_with(kPrefix) || target == "/v1/listen") co_return std::nullopt;
+  const std::string_view name = target.substr(kPrefix.size());
+  const bool known = name == "get" || name == "query" || name == "commit" || name == "add" ||
+                     name == "beginTransaction" || name == "rollback";
+  if (!known) co_return std::nullopt;
+
+  Reply reply;
+  if (request.method() != http::verb::post) {
+    reply.status = Status(Code::kInvalidArgument, "Méthode POST attendue.");
+  } else if (auto caller = caller_from_header(request[http::field::authorization], verifier_);
+             !caller.ok()) {
+    reply.status = caller.status();
+  } else if (auto body = store::parse_json(request.body()); !body.ok()) {
+    reply.status = body.status();
+  } else if (!body->is_object()) {
+    reply.status = store::invalid_argument("Le corps de la requête est un objet JSON.");
+  } else if (name == "get") {
+    reply = get(*caller, *body);
+  } else if (name == "query") {
+    reply = query(*caller, *body);
+  } else if (name == "commit") {
+    reply = co_await commit(*caller, *body);
+  } else if (name == "add") {
+    reply = co_await add(*caller, *body);
+  } else if (name == "beginTransaction") {
+    reply = begin_transaction(*body);
+  } else {
+    reply = rollback(*body);
+  }
+  if (!reply.status.ok()) {
+    co_return make_json_response(request,
+                                 static_cast<http::status>(store::http_status(reply.status.code())),
+                                 reply.status.to_json().dump());
+  }
+  co_return make_json_response(request, http::status::ok, std::move(reply.body));
+}
+
+DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"path", "transaction"}); !s.ok()) return {s, {}};
+  if (!body.contains("path") || !body["path"].is_string()) {
+    return {store::invalid_argument("Chemin attendu."), {}};
+  }
+  Status status;
+  const auto transaction = transaction_of(body, status);
+  if (!status.ok()) return {status, {}};
+  auto path = store::parse_document_path(body["path"].get<std::string>());
+  if (!path.ok()) return {path.status(), {}};
+  auto document = store_.get(path->text);
+  if (!document.ok()) return {document.status(), {}};
+  if (auto verdict = rules_.can_read(caller, *document); !verdict.ok()) {
+    verdict.details()["path"] = path->text;
+    return {verdict, {}};
+  }
+  if (transaction) {
+    if (auto s = transactions_.record_read(*transaction, {path->text, document->version});
+        !s.ok()) {
+      return {s, {}};
+    }
+  }
+  std::string out = R"({"document":)";
+  store::encode_document(*document, out);
+  out += R"(,"readTime":)" + now_timestamp() + "}";
+  return {Status::Ok(), std::move(out)};
+}
+
+DocumentApi::Reply DocumentApi::query(const Caller& caller, const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"query", "transaction"}); !s.ok()) return {s, {}};
+  if (!body.contains("query")) return {store::invalid_argument("Requête attendue."), {}};
+  auto query = store::decode_query(body["query"]);
+  if (!query.ok()) return {query.status(), {}};
+  if (auto verdict = rules_.can_query(caller, *query); !verdict.ok()) {
+    verdict.details()["path"] = query->collection.text;
+    return {verdict, {}};
+  }
+  auto documents =
+      store_.query(*query, [&](const store::Document& d) { return rules_.can_see(caller, d); });
+  if (!documents.ok()) return {documents.status(), {}};
+  std::string out = R"({"documents":[)";
+  for (std::size_t i = 0; i < documents->size(); ++i) {
+    if (i > 0) out += ',';
+    store::encode_document((*documents)[i], out);
+  }
+  out += R"(],"readTime":)" + now_timestamp() + "}";
+  return {Status::Ok(), std::move(out)};
+}
+
+asio::awaitable<store::Result<store::CommitResult>> DocumentApi::run_commit(
+    const Caller& caller, store::CommitRequest request) {
+  const rules::AccessRules* rules = &rules_;
+  request.authorize = [rules, caller](const store::Write& write, const store::Change& change,
+                                      store::ReadView& view) {
+    Status verdict = rules->can_write(caller, write, change, view);
+    if (!verdict.ok()) verdict.details()["path"] = write.path.text;
+    return verdict;
+  };
+  co_return co_await await_commit(store_, std::move(request));
+}
+
+asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
+                                                        const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"writes", "transaction"}); !s.ok()) co_return Reply{s, {}};
+  Status status;
+  const auto transaction = transaction_of(body, status);
+  if (!status.ok()) co_return Reply{status, {}};
+  if (!body.contains("writes") || !body["writes"].is_array() || body["writes"].empty()) {
+    co_return Reply{store::invalid_argument("Liste d'écritures non vide attendue."), {}};
+  }
+  if (body["writes"].size() > store::kMaxWritesPerCommit) {
+    co_return Reply{store::invalid_argument("500 écritures au plus par validation."), {}};
+  }
+  store::CommitRequest request;
+  for (std::size_t i = 0; i < body["writes"].size(); ++i) {
+    auto write = store::decode_write(body["writes"][i]);
+    if (!write.ok()) {
+      Status failed = write.status();
+      failed.details()["index"] = i;
+      co_return Reply{failed, {}};
+    }
+    request.writes.push_back(std::move(*write));
+  }
+  if (transaction) {
+    auto reads = transactions_.finish(*transaction);
+    if (!reads.ok()) co_return Reply{reads.status(), {}};
+    request.reads = std::move(*reads);
+  }
+  auto result = co_await run_commit(caller, std::move(request));
+  if (!result.ok()) co_return Reply{result.status(), {}};
+  co_return Reply{Status::Ok(), encode_commit_result(*result)};
+}
+
+asio::awaitable<DocumentApi::Reply> DocumentApi::add(const Caller& caller,
+                                                     const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"collection", "data"}); !s.ok()) co_return Reply{s, {}};
+  if (!body.contains("collection") || !body["collection"].is_string() || !body.contains("data")) {
+    co_return Reply{store::invalid_argument("collection et data attendus."), {}};
+  }
+  auto collection = store::parse_collection_path(body["collection"].get<std::string>());
+  if (!collection.ok()) co_return Reply{collection.status(), {}};
+  const std::string id = store::generate_id();
+  auto path = store::parse_document_path(collection->text + "/" + id);
+  if (!path.ok()) co_return Reply{path.status(), {}};
+  auto data =
+      store::decode_map(body["data"], {.allow_transforms = true, .allow_delete_field = false});
+  if (!data.ok()) co_return Reply{data.status(), {}};
+  store::Write write;
+  write.op = store::Write::Op::kSet;
+  write.path = std::move(*path);
+  write.data = std::move(*data);
+  write.precondition.kind = store::Precondition::Kind::kNotExists;
+  store::CommitRequest request;
+  request.writes.push_back(std::move(write));
+  auto result = co_await run_commit(caller, std::move(request));
+  if (!result.ok()) co_return Reply{result.status(), {}};
+  std::string out = R"({"path":)";
+  store::encode_string(result->writes[0].path, out);
+  out += R"(,"id":)";
+  store::encode_string(id, out);
+  out += R"(,"updateTime":)";
+  store::encode_timestamp(result->commit_time, out);
+  out += R"(,"version":)" + std::to_string(result->sequence) + "}";
+  co_return Reply{Status::Ok(), std::move(out)};
+}
+
+DocumentApi::Reply DocumentApi::begin_transaction(const nlohmann::json& body) {
+  if (auto s = check_keys(body, {}); !s.ok()) return {s, {}};
+  auto id = transactions_.begin();
+  if (!id.ok()) return {id.status(), {}};
+  std::string out = R"({"transaction":)";
+  store::encode_string(*id, out);
+  out += "}";
+  return {Status::Ok(), std::move(out)};
+}
+
+DocumentApi::Reply DocumentApi::rollback(const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"transaction"}); !s.ok()) return {s, {}};
+  Status status;
+  const auto transaction = transaction_of(body, status);
+  if (!status.ok() || !transaction) return {store::invalid_argument("transaction attendue."), {}};
+  transactions_.rollback(*transaction);
+  return {Status::Ok(), "{}"};
+}
+
+}  // namespace quorvel::net

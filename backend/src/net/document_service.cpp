@@ -1,0 +1,39 @@
+#include "net/document_service.h"
+
+#include "net/listen_session.h"
+
+namespace quorvel::net {
+
+store::Result<std::unique_ptr<DocumentService>> DocumentService::open(
+    const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier) {
+  auto store = store::open_sqlite_store({data_dir});
+  if (!store.ok()) return store.status();
+  return std::unique_ptr<DocumentService>(new DocumentService(std::move(*store), verifier));
+}
+
+DocumentService::DocumentService(std::unique_ptr<store::Store> store,
+                                 const auth::TokenVerifier& verifier)
+    : store_(std::move(store)), verifier_(verifier), rules_(rules::make_access_rules()) {}
+
+DocumentService::~DocumentService() {
+  if (worker_) worker_->stop();
+  // Finish the queued commits while the hub and the worker still exist, then stop them.
+  store_->close();
+  hub_.reset();
+  worker_.reset();
+}
+
+void DocumentService::install(HttpServer& server, boost::asio::io_context& io) {
+  api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_);
+  api_->install(server);
+  hub_ = std::make_unique<realtime::ListenHub>(*store_, rules_);
+  hub_->attach();
+  worker_ = std::make_unique<store::TriggerWorker>(*store_, triggers_);
+  worker_->start();
+  server.set_upgrade_handler(
+      "/v1/listen", [this, &io](boost::asio::ip::tcp::socket socket, Request request) {
+        start_listen_session(io, std::move(socket), std::move(request), *hub_, verifier_);
+      });
+}
+
+}  // namespace quorvel::net

@@ -1,0 +1,45 @@
+// The document database as the server runs it: store, access rules, HTTP endpoints, live
+// queries and triggers, opened together for one data folder.
+#pragma once
+
+#include "auth/caller.h"
+#include "net/document_api.h"
+#include "net/http_server.h"
+#include "realtime/listen_hub.h"
+#include "rules/rules.h"
+#include "store/store.h"
+#include "store/triggers.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <filesystem>
+#include <memory>
+
+namespace quorvel::net {
+
+class DocumentService {
+ public:
+  // Opens the store in `data_dir`. Register triggers on triggers() before install().
+  static store::Result<std::unique_ptr<DocumentService>> open(const std::filesystem::path& data_dir,
+                                                              const auth::TokenVerifier& verifier);
+  ~DocumentService();
+
+  [[nodiscard]] store::Store& store() { return *store_; }
+  [[nodiscard]] store::TriggerRegistry& triggers() { return triggers_; }
+
+  // Adds the /v1/ endpoints and the /v1/listen WebSocket, and starts the live queries and triggers.
+  void install(HttpServer& server, boost::asio::io_context& io);
+
+ private:
+  DocumentService(std::unique_ptr<store::Store> store, const auth::TokenVerifier& verifier);
+
+  std::unique_ptr<store::Store> store_;
+  const auth::TokenVerifier& verifier_;
+  rules::AccessRules rules_;
+  store::TriggerRegistry triggers_;
+  std::unique_ptr<DocumentApi> api_;
+  std::unique_ptr<realtime::ListenHub> hub_;
+  std::unique_ptr<store::TriggerWorker> worker_;
+};
+
+}  // namespace quorvel::net

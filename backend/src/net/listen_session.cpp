@@ -1,0 +1,240 @@
+#include "net/listen_session.h"
+
+#include "store/path.h"
+
+#include <spdlog/spdlog.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <set>
+
+namespace quorvel::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using realtime::Outgoing;
+
+namespace {
+
+std::atomic<std::uint64_t> next_session_id{1};
+
+std::string error_message(const store::Status& status, std::optional<std::int64_t> target_id) {
+  nlohmann::json message{{"type", "error"}, {"error", status.to_json()["error"]}};
+  if (target_id) message["targetId"] = *target_id;
+  return message.dump();
+}
+
+class ListenSession : public realtime::Sink, public std::enable_shared_from_this<ListenSession> {
+ public:
+  ListenSession(asio::io_context& io, asio::ip::tcp::socket socket, realtime::ListenHub& hub,
+                const auth::TokenVerifier& verifier, ListenLimits limits)
+      : io_(io),
+        ws_(std::move(socket)),
+        wake_(io),
+        hub_(hub),
+        verifier_(verifier),
+        limits_(limits),
+        id_(next_session_id++) {}
+
+  void start(Request request) {
+    asio::co_spawn(io_, run(std::move(request)),
+                   [self = shared_from_this()](const std::exception_ptr& e) {
+                     self->finish();
+                     if (!e) return;
+                     try {
+                       std::rethrow_exception(e);
+                     } catch (const boost::system::system_error& error) {
+                       spdlog::debug("listen connection closed: {}", error.code().message());
+                     } catch (const std::exception& error) {
+                       spdlog::warn("listen connection failed: {}", error.what());
+                     }
+                   });
+  }
+
+  // Called on the hub thread.
+  void deliver(Outgoing message) override {
+    asio::post(io_, [self = shared_from_this(), message = std::move(message)]() mutable {
+      self->enqueue_from_hub(std::move(message));
+    });
+  }
+
+ private:
+  asio::awaitable<void> run(Request request) {
+    ws_.set_option(
+        websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
+    ws_.read_message_max(limits_.max_message_bytes);
+    co_await ws_.async_accept(request, asio::use_awaitable);
+    asio::co_spawn(io_, write_loop(),
+                   [self = shared_from_this()](const std::exception_ptr&) { self->finish(); });
+    beast::flat_buffer buffer;
+    while (!closed_) {
+      co_await ws_.async_read(buffer, asio::use_awaitable);
+      const auto data = buffer.data();
+      std::string_view text(static_cast<const char*>(data.data()), data.size());
+      handle(text);
+      buffer.consume(buffer.size());
+    }
+  }
+
+  asio::awaitable<void> write_loop() {
+    while (!closed_) {
+      if (queue_.empty()) {
+        wake_.expires_at(asio::steady_timer::time_point::max());
+        boost::system::error_code ignored;
+        co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        continue;
+      }
+      Outgoing message = std::move(queue_.front());
+      queue_.pop_front();
+      queued_bytes_ -= message.size();
+      const std::array<asio::const_buffer, 2> buffers{
+          asio::buffer(message.head),
+          message.body ? asio::buffer(*message.body) : asio::const_buffer()};
+      ws_.text(true);
+      co_await ws_.async_write(buffers, asio::use_awaitable);
+    }
+  }
+
+  void finish() {
+    if (closed_) return;
+    closed_ = true;
+    wake_.cancel();
+    hub_.drop_session(id_);
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+  void enqueue_from_hub(Outgoing message) {
+    // Messages of targets closed meanwhile (unlisten, overflow) are stale.
+    if (!open_targets_.contains(message.target_id)) return;
+    if (message.closes_target) open_targets_.erase(message.target_id);
+    enqueue(std::move(message));
+  }
+
+  void enqueue(Outgoing message) {
+    if (closed_) return;
+    if (queue_.size() >= limits_.max_queued_messages ||
+        queued_bytes_ + message.size() > limits_.max_queued_bytes) {
+      // A slow reader must not hold up the others: forget everything and let it start over.
+      queue_.clear();
+      queued_bytes_ = 0;
+      open_targets_.clear();
+      hub_.drop_session(id_);
+      hub_.set_caller(id_, caller_);
+      message = Outgoing{R"({"type":"resubscribe","reason":"overflow"})", nullptr};
+    }
+    queued_bytes_ += message.size();
+    queue_.push_back(std::move(message));
+    wake_.cancel();
+  }
+
+  void reply(std::string text) { enqueue(Outgoing{std::move(text), nullptr}); }
+
+  void handle(std::string_view text) {
+    auto json = store::parse_json(text);
+    if (!json.ok()) return reply(error_message(json.status(), std::nullopt));
+    if (!json->is_object() || !json->contains("type") || !(*json)["type"].is_string()) {
+      return reply(error_message(store::invalid_argument("Message sans type."), std::nullopt));
+    }
+    const auto& type = (*json)["type"].get_ref<const std::string&>();
+    if (type == "ping") return reply(R"({"type":"pong"})");
+    if (type == "auth") return authenticate(*json);
+    if (type == "listen") return listen(*json);
+    if (type == "unlisten") {
+      if (!json->contains("targetId") || !(*json)["targetId"].is_number_integer()) {
+        return reply(error_message(store::invalid_argument("targetId attendu."), std::nullopt));
+      }
+      const auto target_id = (*json)["targetId"].get<std::int64_t>();
+      if (open_targets_.erase(target_id) > 0) hub_.unlisten(id_, target_id);
+      return;
+    }
+    reply(
+        error_message(store::invalid_argument("Type de message inconnu : " + type), std::nullopt));
+  }
+
+  void authenticate(const nlohmann::json& message) {
+    const auto token = message.find("token");
+    std::optional<auth::Caller> caller;
+    if (token != message.end() && token->is_string())
+      caller = verifier_.verify(token->get<std::string>());
+    caller_ = caller;
+    hub_.set_caller(id_, caller);
+    if (!caller) {
+      return reply(error_message({store::Code::kUnauthenticated, "Session expirée ou invalide."},
+                                 std::nullopt));
+    }
+    nlohmann::json answer{{"type", "auth"}, {"ok", true}, {"uid", caller->uid}};
+    reply(answer.dump());
+  }
+
+  void listen(const nlohmann::json& message) {
+    const auto id = message.find("targetId");
+    if (id == message.end() || !id->is_number_integer() || id->get<std::int64_t>() <= 0) {
+      return reply(error_message(store::invalid_argument("targetId : entier positif attendu."),
+                                 std::nullopt));
+    }
+    const auto target_id = id->get<std::int64_t>();
+    const bool has_document = message.contains("document");
+    const bool has_query = message.contains("query");
+    if (has_document == has_query || message.size() != 3) {
+      return reply(
+          error_message(store::invalid_argument("listen attend document ou query."), target_id));
+    }
+    if (open_targets_.contains(target_id)) {
+      // Without the target id: the open target with that id goes on.
+      return reply(error_message(store::invalid_argument("Identifiant de cible déjà ouvert."),
+                                 std::nullopt));
+    }
+    realtime::TargetSpec spec;
+    if (has_document) {
+      const auto& path = message["document"];
+      auto parsed =
+          path.is_string()
+              ? store::parse_document_path(path.get<std::string>())
+              : store::Result<store::ResourcePath>(store::invalid_argument("Chemin attendu."));
+      if (!parsed.ok()) return reply(error_message(parsed.status(), target_id));
+      spec.what = std::move(*parsed);
+    } else {
+      auto query = store::decode_query(message["query"]);
+      if (!query.ok()) return reply(error_message(query.status(), target_id));
+      spec.what = std::move(*query);
+    }
+    open_targets_.insert(target_id);
+    hub_.listen(id_, weak_from_this(), target_id, std::move(spec));
+  }
+
+  asio::io_context& io_;
+  websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer wake_;
+  realtime::ListenHub& hub_;
+  const auth::TokenVerifier& verifier_;
+  ListenLimits limits_;
+  const realtime::ListenHub::SessionId id_;
+
+  std::optional<auth::Caller> caller_;
+  std::deque<Outgoing> queue_;
+  std::size_t queued_bytes_ = 0;
+  std::set<std::int64_t> open_targets_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
+                          realtime::ListenHub& hub, const auth::TokenVerifier& verifier,
+                          ListenLimits limits) {
+  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, verifier, limits);
+  session->start(std::move(request));
+}
+
+}  // namespace quorvel::net

@@ -1,0 +1,358 @@
+#include "realtime/listen_hub.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+
+namespace quorvel::realtime {
+
+namespace {
+
+constexpr std::size_t kMaxTargetsPerSession = 1000;
+
+std::string read_time_now() {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  std::string out;
+  store::encode_timestamp(store::Timestamp::from_micros(micros), out);
+  return out;
+}
+
+std::string head_for(std::int64_t target_id) {
+  return R"({"type":"snapshot","targetId":)" + std::to_string(target_id) + ",";
+}
+
+std::shared_ptr<const std::string> document_body(const store::Document& document) {
+  std::string body = R"("document":)";
+  store::encode_document(document, body);
+  body += R"(,"readTime":)" + read_time_now() + "}";
+  return std::make_shared<const std::string>(std::move(body));
+}
+
+std::shared_ptr<const std::string> documents_body(const std::vector<store::Document>& documents) {
+  std::string body = R"("documents":[)";
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (i > 0) body += ',';
+    store::encode_document(documents[i], body);
+  }
+  body += R"(],"readTime":)" + read_time_now() + "}";
+  return std::make_shared<const std::string>(std::move(body));
+}
+
+std::string fingerprint_of(const std::vector<store::Document>& documents) {
+  std::string text;
+  for (const auto& d : documents) {
+    text += d.path;
+    text += '@';
+    text += std::to_string(d.version);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+ListenHub::ListenHub(store::Store& store, const rules::AccessRules& rules)
+    : store_(store), rules_(rules), thread_([this] { run(); }) {}
+
+ListenHub::~ListenHub() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    ready_.notify_one();
+  }
+  thread_.join();
+}
+
+void ListenHub::attach() {
+  store_.add_observer([this](const std::shared_ptr<const store::CommittedChanges>& changes) {
+    post([this, changes] { on_commit(changes); });
+  });
+}
+
+void ListenHub::post(Task task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+  ready_.notify_one();
+}
+
+void ListenHub::run() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (stopping_) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception& e) {
+      spdlog::error("live query task failed: {}", e.what());
+    }
+  }
+}
+
+void ListenHub::flush() {
+  std::promise<void> done;
+  auto future = done.get_future();
+  post([&done] { done.set_value(); });
+  future.wait();
+}
+
+void ListenHub::listen(SessionId session, std::weak_ptr<Sink> sink, std::int64_t target_id,
+                       TargetSpec spec) {
+  post([this, session, sink = std::move(sink), target_id, spec = std::move(spec)]() mutable {
+    subscribe(session, std::move(sink), target_id, std::move(spec));
+  });
+}
+
+void ListenHub::unlisten(SessionId session, std::int64_t target_id) {
+  post([this, session, target_id] { remove(session, target_id); });
+}
+
+void ListenHub::set_caller(SessionId session, std::optional<auth::Caller> caller) {
+  post([this, session, caller = std::move(caller)]() mutable {
+    auto& state = sessions_[session];
+    state.caller = std::move(caller);
+    const auto open = state.targets;
+    for (const auto& [target_id, key] : open) {
+      auto it = targets_.find(key);
+      if (it == targets_.end()) continue;
+      Target& target = *it->second;
+      for (const auto& subscription : target.subscribers) {
+        if (subscription.session == session && subscription.target_id == target_id) {
+          const Subscription copy = subscription;
+          send_to(target, copy);
+          break;
+        }
+      }
+    }
+  });
+}
+
+void ListenHub::drop_session(SessionId session) {
+  post([this, session] {
+    auto it = sessions_.find(session);
+    if (it == sessions_.end()) return;
+    const auto open = it->second.targets;
+    for (const auto& [target_id, key] : open) remove(session, target_id);
+    sessions_.erase(session);
+  });
+}
+
+void ListenHub::send_error(const Subscription& subscription, const store::Status& status) {
+  auto sink = subscription.sink.lock();
+  if (!sink) return;
+  Outgoing message;
+  message.head = R"({"type":"error","targetId":)" + std::to_string(subscription.target_id) +
+                 R"(,"error":)" + status.to_json()["error"].dump() + "}";
+  message.target_id = subscription.target_id;
+  message.closes_target = true;
+  sink->deliver(std::move(message));
+}
+
+store::Status ListenHub::evaluate(Target& target) {
+  if (const auto* path = std::get_if<store::ResourcePath>(&target.spec.what)) {
+    auto document = store_.get(path->text);
+    if (!document.ok()) return document.status();
+    target.documents = {std::move(*document)};
+  } else {
+    auto documents = store_.query(std::get<store::Query>(target.spec.what));
+    if (!documents.ok()) return documents.status();
+    target.documents = std::move(*documents);
+  }
+  target.fingerprint = fingerprint_of(target.documents);
+  target.body.reset();
+  return store::Status::Ok();
+}
+
+void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int64_t target_id,
+                          TargetSpec spec) {
+  auto& state = sessions_[session];
+  const Subscription subscription{session, target_id, std::move(sink)};
+  if (state.targets.contains(target_id)) {
+    auto s = subscription.sink.lock();
+    if (s) {
+      Outgoing message;
+      message.head =
+          R"({"type":"error","targetId":)" + std::to_string(target_id) + R"(,"error":)" +
+          store::invalid_argument("Identifiant de cible déjà ouvert.").to_json()["error"].dump() +
+          "}";
+      s->deliver(std::move(message));
+    }
+    return;
+  }
+  if (state.targets.size() >= kMaxTargetsPerSession) {
+    send_error(subscription,
+               {store::Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion."});
+    return;
+  }
+  std::string key;
+  std::string collection;
+  if (const auto* path = std::get_if<store::ResourcePath>(&spec.what)) {
+    key = "d:" + path->text;
+  } else {
+    const auto& query = std::get<store::Query>(spec.what);
+    if (auto verdict = rules_.can_query(state.caller, query); !verdict.ok()) {
+      send_error(subscription, verdict);
+      return;
+    }
+    key = "q:" + query.canonical();
+    collection = query.collection.text;
+  }
+  auto it = targets_.find(key);
+  if (it == targets_.end()) {
+    auto target = std::make_unique<Target>();
+    target->spec = std::move(spec);
+    target->key = key;
+    if (auto status = evaluate(*target); !status.ok()) {
+      send_error(subscription, status);
+      return;
+    }
+    if (collection.empty()) {
+      by_document_[std::get<store::ResourcePath>(target->spec.what).text] = target.get();
+    } else {
+      by_collection_.emplace(collection, target.get());
+    }
+    it = targets_.emplace(key, std::move(target)).first;
+  }
+  it->second->subscribers.push_back(subscription);
+  state.targets[target_id] = key;
+  send_to(*it->second, subscription);
+}
+
+void ListenHub::remove(SessionId session, std::int64_t target_id) {
+  auto state = sessions_.find(session);
+  if (state == sessions_.end()) return;
+  auto open = state->second.targets.find(target_id);
+  if (open == state->second.targets.end()) return;
+  const std::string key = open->second;
+  state->second.targets.erase(open);
+  auto it = targets_.find(key);
+  if (it == targets_.end()) return;
+  Target& target = *it->second;
+  std::erase_if(target.subscribers, [&](const Subscription& s) {
+    return s.session == session && s.target_id == target_id;
+  });
+  if (!target.subscribers.empty()) return;
+  if (const auto* path = std::get_if<store::ResourcePath>(&target.spec.what)) {
+    by_document_.erase(path->text);
+  } else {
+    const auto& collection = std::get<store::Query>(target.spec.what).collection.text;
+    auto [first, last] = by_collection_.equal_range(collection);
+    for (auto i = first; i != last; ++i) {
+      if (i->second == &target) {
+        by_collection_.erase(i);
+        break;
+      }
+    }
+  }
+  targets_.erase(it);
+}
+
+void ListenHub::send_to(Target& target, const Subscription& subscription) {
+  auto sink = subscription.sink.lock();
+  if (!sink) return;
+  const auto& caller = sessions_[subscription.session].caller;
+  Outgoing message;
+  message.head = head_for(subscription.target_id);
+  message.target_id = subscription.target_id;
+  if (std::holds_alternative<store::ResourcePath>(target.spec.what)) {
+    const auto& document = target.documents.front();
+    if (auto verdict = rules_.can_read(caller, document); !verdict.ok()) {
+      verdict.details()["path"] = document.path;
+      send_error(subscription, verdict);
+      remove(subscription.session, subscription.target_id);
+      return;
+    }
+    if (!target.body) target.body = document_body(document);
+    message.body = target.body;
+    sink->deliver(std::move(message));
+    return;
+  }
+  const auto& query = std::get<store::Query>(target.spec.what);
+  if (auto verdict = rules_.can_query(caller, query); !verdict.ok()) {
+    send_error(subscription, verdict);
+    remove(subscription.session, subscription.target_id);
+    return;
+  }
+  bool all_visible = true;
+  for (const auto& document : target.documents) {
+    all_visible = all_visible && rules_.can_see(caller, document);
+  }
+  if (all_visible) {
+    if (!target.body) target.body = documents_body(target.documents);
+    message.body = target.body;
+  } else {
+    // This caller may not see everything: evaluate the query for them alone, so that the limit
+    // counts only what they see.
+    auto own =
+        store_.query(query, [&](const store::Document& d) { return rules_.can_see(caller, d); });
+    if (!own.ok()) {
+      send_error(subscription, own.status());
+      remove(subscription.session, subscription.target_id);
+      return;
+    }
+    message.body = documents_body(*own);
+  }
+  sink->deliver(std::move(message));
+}
+
+bool ListenHub::affects(const Target& target, const store::Change& change) const {
+  const auto& query = std::get<store::Query>(target.spec.what);
+  for (const auto& document : target.documents) {
+    if (document.path == change.before.path) return true;
+  }
+  return change.after.exists && store::matches(query, change.after.view());
+}
+
+void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& changes) {
+  std::vector<Target*> affected;
+  std::set<Target*> seen;
+  for (const auto& change : changes->changes) {
+    const auto& path = change.after.path;
+    if (auto it = by_document_.find(path); it != by_document_.end()) {
+      it->second->documents = {change.after};
+      it->second->body.reset();
+      if (seen.insert(it->second).second) affected.push_back(it->second);
+    }
+    const auto slash = path.rfind('/');
+    const std::string collection = path.substr(0, slash);
+    auto [first, last] = by_collection_.equal_range(collection);
+    for (auto i = first; i != last; ++i) {
+      if (!seen.contains(i->second) && affects(*i->second, change)) {
+        seen.insert(i->second);
+        affected.push_back(i->second);
+      }
+    }
+  }
+  for (Target* target : affected) {
+    const std::string key = target->key;
+    if (std::holds_alternative<store::Query>(target->spec.what)) {
+      const std::string before = target->fingerprint;
+      if (auto status = evaluate(*target); !status.ok()) {
+        const auto subscribers = target->subscribers;
+        for (const auto& s : subscribers) {
+          send_error(s, status);
+          remove(s.session, s.target_id);
+        }
+        continue;
+      }
+      if (target->fingerprint == before) continue;
+    } else {
+      target->fingerprint = fingerprint_of(target->documents);
+    }
+    const auto subscribers = target->subscribers;
+    for (const auto& subscription : subscribers) {
+      if (!targets_.contains(key)) break;  // the last subscriber was refused and removed
+      send_to(*target, subscription);
+    }
+  }
+}
+
+}  // namespace quorvel::realtime

@@ -1,0 +1,75 @@
+// The organisation, its services, member profiles and manager scopes.
+#include "rules/field_checks.h"
+
+namespace quorvel::rules {
+
+namespace {
+
+std::size_t count_code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+Status check_profile_update(const WriteContext& c) {
+  if (!is_self(c.caller, c.params, "uid")) return deny("Accès refusé : profil d'un autre membre.");
+  if (auto s =
+          only_changes(c.change, {"pseudo", "photoURL", "photoPath", "featuresSeen", "updatedAt"});
+      !s.ok()) {
+    return s;
+  }
+  const auto changed = changed_keys(c.change);
+  if (changed.contains("pseudo")) {
+    const auto* pseudo = field(c.change.after, {"pseudo"});
+    if (pseudo == nullptr || !pseudo->is_string()) return deny("Pseudo invalide.");
+    const auto length = count_code_points(trim(pseudo->as_string()));
+    if (length < 3 || length > 50) return deny("Le pseudo doit compter de 3 à 50 caractères.");
+  }
+  for (const char* name : {"photoURL", "photoPath"}) {
+    if (!changed.contains(name)) continue;
+    const auto* value = field(c.change.after, {name});
+    if (value != nullptr && !value->is_string() && !value->is_null())
+      return deny("Photo invalide.");
+  }
+  if (changed.contains("featuresSeen")) {
+    const auto* seen = field(c.change.after, {"featuresSeen"});
+    if (seen == nullptr || !seen->is_map()) return deny("featuresSeen invalide.");
+    for (const auto& [key, value] : seen->as_map()) {
+      if (!value.is_bool()) return deny("featuresSeen n'accepte que des booléens.");
+    }
+  }
+  if (changed.contains("updatedAt") && !is_commit_time(c.change, {"updatedAt"})) {
+    return deny("updatedAt doit être l'heure du serveur.");
+  }
+  return allow();
+}
+
+}  // namespace
+
+void add_organisation_rules(AccessRules& rules) {
+  const auto member_reads = [](const ReadContext&) { return allow(); };
+  const auto member_lists = [](const QueryContext&) { return allow(); };
+
+  // Readable by its members even when the organisation is suspended (isActive false), so that the
+  // client can show why. Written only by the server.
+  rules.add({.pattern = "orgs/{orgId}", .read = member_reads});
+  rules.add(
+      {.pattern = "orgs/{orgId}/services/{serviceId}", .read = member_reads, .list = member_lists});
+  rules.add({.pattern = "orgs/{orgId}/users/{uid}",
+             .read = member_reads,
+             .list = member_lists,
+             .update = check_profile_update});
+  // A manager reads only their own scope; a missing one is decided from the path.
+  rules.add({.pattern = "orgs/{orgId}/managerScopes/{uid}", .read = [](const ReadContext& c) {
+               return is_self(c.caller, c.params, "uid") ? allow() : deny();
+             }});
+}
+
+}  // namespace quorvel::rules

@@ -1,0 +1,127 @@
+#include "rules/rules.h"
+
+#include "rules/field_checks.h"
+
+namespace quorvel::rules {
+
+namespace {
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = text.find('/', start);
+    parts.emplace_back(
+        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+bool is_parameter(std::string_view segment) {
+  return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+}  // namespace
+
+void AccessRules::add(DocumentRules rules) {
+  patterns_.push_back(split(rules.pattern));
+  rules_.push_back(std::move(rules));
+}
+
+std::optional<AccessRules::Match> AccessRules::match(
+    const std::vector<std::string>& segments) const {
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    const auto& pattern = patterns_[i];
+    if (pattern.size() != segments.size()) continue;
+    Match found{&rules_[i], {}};
+    bool ok = true;
+    for (std::size_t k = 0; ok && k < pattern.size(); ++k) {
+      if (is_parameter(pattern[k])) {
+        found.params.emplace(pattern[k].substr(1, pattern[k].size() - 2), segments[k]);
+      } else {
+        ok = pattern[k] == segments[k];
+      }
+    }
+    if (ok) return found;
+  }
+  return std::nullopt;
+}
+
+Status AccessRules::check_tenancy(const std::optional<Caller>& caller, const Params& params) {
+  if (!caller) return deny("Connexion requise.");
+  const auto org = params.find("orgId");
+  if (org != params.end() && (!caller->org_id || *caller->org_id != org->second)) {
+    return deny("Accès refusé : autre organisation.");
+  }
+  return allow();
+}
+
+Status AccessRules::can_read(const std::optional<Caller>& caller,
+                             const store::Document& document) const {
+  auto segments = split(document.path);
+  auto found = match(segments);
+  if (!found || !found->rules->read) return deny();
+  if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
+  return found->rules->read({*caller, found->params, document});
+}
+
+bool AccessRules::can_see(const std::optional<Caller>& caller,
+                          const store::Document& document) const {
+  return can_read(caller, document).ok();
+}
+
+Status AccessRules::can_query(const std::optional<Caller>& caller,
+                              const store::Query& query) const {
+  auto segments = query.collection.segments;
+  segments.emplace_back("{any}");
+  // Match the collection against the document patterns with a placeholder id.
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    const auto& pattern = patterns_[i];
+    if (pattern.size() != segments.size() || !is_parameter(pattern.back())) continue;
+    Params params;
+    bool ok = true;
+    for (std::size_t k = 0; ok && k + 1 < pattern.size(); ++k) {
+      if (is_parameter(pattern[k])) {
+        params.emplace(pattern[k].substr(1, pattern[k].size() - 2), segments[k]);
+      } else {
+        ok = pattern[k] == segments[k];
+      }
+    }
+    if (!ok) continue;
+    if (!rules_[i].list) return deny();
+    if (auto status = check_tenancy(caller, params); !status.ok()) return status;
+    return rules_[i].list({*caller, params, query});
+  }
+  return deny();
+}
+
+Status AccessRules::can_write(const std::optional<Caller>& caller, const store::Write& write,
+                              const store::Change& change, store::ReadView& view) const {
+  auto found = match(write.path.segments);
+  if (!found) return deny();
+  if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
+  const WriteContext context{*caller, found->params, write, change, view};
+  const bool existed = change.before.exists;
+  const bool exists = change.after.exists;
+  if (!existed && !exists) {
+    // Deleting a missing document changes nothing, but it still needs the right to delete.
+    return found->rules->remove ? found->rules->remove(context) : deny();
+  }
+  const WriteRule& rule = !existed ? found->rules->create
+                          : exists ? found->rules->update
+                                   : found->rules->remove;
+  if (!rule) return deny();
+  return rule(context);
+}
+
+AccessRules make_access_rules() {
+  AccessRules rules;
+  add_organisation_rules(rules);
+  add_checkin_rules(rules);
+  add_wallet_rules(rules);
+  add_notification_rules(rules);
+  return rules;
+}
+
+}  // namespace quorvel::rules

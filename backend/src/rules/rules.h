@@ -1,0 +1,94 @@
+// Access rules: who may read, query and write which documents. Default deny.
+//
+// Rules are C++ code keyed by path pattern ("orgs/{orgId}/users/{uid}"), one file per domain.
+// Every path under orgs/{orgId} first needs the caller's `orgId` claim to equal {orgId}.
+#pragma once
+
+#include "auth/caller.h"
+#include "store/store.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::rules {
+
+using auth::Caller;
+using store::Status;
+
+// The path parameters a pattern captured ({orgId} → "o1").
+using Params = std::map<std::string, std::string, std::less<>>;
+
+struct ReadContext {
+  const Caller& caller;
+  const Params& params;
+  const store::Document& document;  // may be absent: decide from the path then
+};
+
+struct QueryContext {
+  const Caller& caller;
+  const Params& params;  // parameters of the collection's pattern
+  const store::Query& query;
+};
+
+struct WriteContext {
+  const Caller& caller;
+  const Params& params;
+  const store::Write& write;
+  const store::Change& change;  // before and after; after.update_time is the commit time
+  store::ReadView& view;        // other documents, as the commit sees them
+};
+
+using ReadRule = std::function<Status(const ReadContext&)>;
+using QueryRule = std::function<Status(const QueryContext&)>;
+using WriteRule = std::function<Status(const WriteContext&)>;
+
+// The rules of one document pattern. An empty rule refuses.
+struct DocumentRules {
+  std::string pattern;  // a document pattern, e.g. "orgs/{orgId}/users/{uid}"
+  ReadRule read;        // get, listen, and the per-document filter of query results
+  QueryRule list;       // a query over the pattern's collection, before it runs
+  WriteRule create;
+  WriteRule update;
+  WriteRule remove;
+};
+
+class AccessRules {
+ public:
+  void add(DocumentRules rules);
+
+  [[nodiscard]] Status can_read(const std::optional<Caller>& caller,
+                                const store::Document& document) const;
+  [[nodiscard]] Status can_query(const std::optional<Caller>& caller,
+                                 const store::Query& query) const;
+  // Per-document filter of a query result (documents the caller may not see are left out).
+  [[nodiscard]] bool can_see(const std::optional<Caller>& caller,
+                             const store::Document& document) const;
+  [[nodiscard]] Status can_write(const std::optional<Caller>& caller, const store::Write& write,
+                                 const store::Change& change, store::ReadView& view) const;
+
+ private:
+  struct Match {
+    const DocumentRules* rules = nullptr;
+    Params params;
+  };
+  [[nodiscard]] std::optional<Match> match(const std::vector<std::string>& segments) const;
+  [[nodiscard]] static Status check_tenancy(const std::optional<Caller>& caller,
+                                            const Params& params);
+
+  std::vector<DocumentRules> rules_;
+  std::vector<std::vector<std::string>> patterns_;
+};
+
+// The rules of every domain.
+AccessRules make_access_rules();
+
+// Domain files (each adds its patterns).
+void add_organisation_rules(AccessRules& rules);
+void add_checkin_rules(AccessRules& rules);
+void add_wallet_rules(AccessRules& rules);
+void add_notification_rules(AccessRules& rules);
+
+}  // namespace quorvel::rules

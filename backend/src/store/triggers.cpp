@@ -1,0 +1,116 @@
+#include "store/triggers.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+namespace quorvel::store {
+
+namespace {
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = text.find('/', start);
+    parts.emplace_back(
+        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+bool matches_pattern(const std::vector<std::string>& pattern,
+                     const std::vector<std::string>& path) {
+  if (pattern.size() != path.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool parameter =
+        pattern[i].size() > 2 && pattern[i].front() == '{' && pattern[i].back() == '}';
+    if (!parameter && pattern[i] != path[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TriggerRegistry::on(std::string name, std::string pattern, unsigned kinds,
+                         TriggerHandler handler) {
+  entries_.push_back({std::move(name), split(pattern), kinds, std::move(handler)});
+}
+
+TriggerMatcher TriggerRegistry::matcher() const {
+  return [this](const Change& change) {
+    std::vector<std::string> names;
+    const unsigned kind = !change.before.exists ? kOnCreate
+                          : change.after.exists ? kOnUpdate
+                                                : kOnDelete;
+    if (!change.before.exists && !change.after.exists) return names;
+    const auto path = split(change.after.path);
+    for (const auto& entry : entries_) {
+      if ((entry.kinds & kind) != 0 && matches_pattern(entry.pattern, path))
+        names.push_back(entry.name);
+    }
+    return names;
+  };
+}
+
+const TriggerHandler* TriggerRegistry::find(const std::string& name) const {
+  for (const auto& entry : entries_) {
+    if (entry.name == name) return &entry.handler;
+  }
+  return nullptr;
+}
+
+TriggerWorker::TriggerWorker(Store& store, const TriggerRegistry& registry)
+    : store_(store), registry_(registry) {}
+
+TriggerWorker::~TriggerWorker() { stop(); }
+
+void TriggerWorker::start() {
+  store_.set_trigger_matcher(registry_.matcher());
+  store_.add_observer([this](const std::shared_ptr<const CommittedChanges>&) { wake(); });
+  thread_ = std::thread([this] { run(); });
+}
+
+void TriggerWorker::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    ready_.notify_one();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void TriggerWorker::wake() {
+  std::lock_guard lock(mutex_);
+  pending_ = true;
+  ready_.notify_one();
+}
+
+void TriggerWorker::run() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      // Also wake up now and then, to retry failed events.
+      ready_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_ || pending_; });
+      if (stopping_) return;
+      pending_ = false;
+    }
+    auto events = store_.pending_events(64);
+    if (!events.ok()) continue;
+    for (const auto& event : *events) {
+      const auto* handler = registry_.find(event.handler);
+      Status status = handler != nullptr ? (*handler)(event)
+                                         : Status(Code::kInternal, "no handler " + event.handler);
+      if (!status.ok())
+        spdlog::warn("trigger {} failed for {}: {}", event.handler, event.path, status.message());
+      (void)store_.finish_event(event.id, status.ok());
+      if (status.ok()) {
+        std::lock_guard lock(mutex_);
+        pending_ = true;  // there may be more
+      }
+    }
+  }
+}
+
+}  // namespace quorvel::store

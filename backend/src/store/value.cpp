@@ -1,0 +1,432 @@
+#include "store/value.h"
+
+#include "store/path.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quorvel::store {
+
+namespace {
+
+constexpr std::int64_t kMinSeconds = -62135596800;  // 0001-01-01T00:00:00Z
+constexpr std::int64_t kMaxSeconds = 253402300799;  // 9999-12-31T23:59:59Z
+
+int type_rank(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::kNull:
+      return 1;
+    case Value::Type::kBoolean:
+      return 2;
+    case Value::Type::kNumber:
+      return 3;
+    case Value::Type::kTimestamp:
+      return 4;
+    case Value::Type::kString:
+      return 5;
+    case Value::Type::kArray:
+      return 6;
+    case Value::Type::kMap:
+      return 7;
+    case Value::Type::kTransform:
+      return 8;
+  }
+  return 8;
+}
+
+int sign(long double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+int compare_numbers(const Value& a, const Value& b) {
+  if (a.is_integer() && b.is_integer()) {
+    return a.as_integer() < b.as_integer() ? -1 : (a.as_integer() > b.as_integer() ? 1 : 0);
+  }
+  const long double x = a.is_integer() ? static_cast<long double>(a.as_integer()) : a.as_double();
+  const long double y = b.is_integer() ? static_cast<long double>(b.as_integer()) : b.as_double();
+  return sign(x - y);
+}
+
+bool is_reserved_key(std::string_view key) {
+  return key.size() >= 4 && key.substr(0, 2) == "__" && key.substr(key.size() - 2) == "__";
+}
+
+Status bad(std::string message) { return invalid_argument(std::move(message)); }
+
+struct Decoder {
+  const DecodeOptions& options;
+
+  Result<Value> decode(const nlohmann::json& json, int depth, bool in_array) {
+    if (depth > kMaxDepth) return bad("Valeur trop imbriquée (32 niveaux au plus).");
+    switch (json.type()) {
+      case nlohmann::json::value_t::null:
+        return Value(nullptr);
+      case nlohmann::json::value_t::boolean:
+        return Value(json.get<bool>());
+      case nlohmann::json::value_t::number_integer:
+        return Value(json.get<std::int64_t>());
+      case nlohmann::json::value_t::number_unsigned: {
+        const auto u = json.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          return Value(static_cast<std::int64_t>(u));
+        }
+        return Value(static_cast<double>(u));
+      }
+      case nlohmann::json::value_t::number_float: {
+        const double d = json.get<double>();
+        if (!std::isfinite(d)) return bad("Nombre non fini.");
+        return Value(d);
+      }
+      case nlohmann::json::value_t::string:
+        return Value(json.get<std::string>());
+      case nlohmann::json::value_t::array: {
+        Array array;
+        array.reserve(json.size());
+        for (const auto& element : json) {
+          auto v = decode(element, depth + 1, true);
+          if (!v.ok()) return v;
+          array.push_back(std::move(*v));
+        }
+        return Value(std::move(array));
+      }
+      case nlohmann::json::value_t::object: {
+        if (json.size() == 1 && json.begin().key().starts_with("$")) {
+          return decode_tagged(json.begin().key(), json.begin().value(), depth, in_array);
+        }
+        auto map = decode_object(json, depth);
+        if (!map.ok()) return map.status();
+        return Value(std::move(*map));
+      }
+      default:
+        return bad("Valeur JSON non prise en charge.");
+    }
+  }
+
+  Result<Map> decode_object(const nlohmann::json& json, int depth) {
+    Map map;
+    for (const auto& [key, element] : json.items()) {
+      if (key.empty()) return bad("Une clé de champ ne peut pas être vide.");
+      if (key.size() > kMaxKeyBytes) return bad("Clé de champ trop longue.");
+      if (is_reserved_key(key)) return bad("Clé de champ réservée : " + key);
+      auto v = decode(element, depth + 1, false);
+      if (!v.ok()) return v.status();
+      map.emplace(key, std::move(*v));
+    }
+    return map;
+  }
+
+  Result<Value> decode_tagged(const std::string& tag, const nlohmann::json& body, int depth,
+                              bool in_array) {
+    if (tag == "$timestamp") return decode_timestamp(body);
+    if (tag == "$map") {
+      if (!body.is_object()) return bad("$map attend un objet.");
+      auto map = decode_object(body, depth);
+      if (!map.ok()) return map.status();
+      return Value(std::move(*map));
+    }
+    const bool is_transform = tag == "$serverTimestamp" || tag == "$increment" ||
+                              tag == "$arrayUnion" || tag == "$arrayRemove" ||
+                              tag == "$deleteField";
+    if (!is_transform) return bad("Valeur spéciale inconnue : " + tag);
+    if (!options.allow_transforms) return bad("Transformation interdite ici : " + tag);
+    if (in_array) return bad("Une transformation ne peut pas figurer dans un tableau.");
+    Transform transform;
+    if (tag == "$serverTimestamp" || tag == "$deleteField") {
+      if (body != true) return bad(tag + " attend la valeur true.");
+      if (tag == "$deleteField" && !options.allow_delete_field) {
+        return bad("$deleteField n'est permis que dans une mise à jour ou une fusion.");
+      }
+      transform.kind = tag == "$serverTimestamp" ? Transform::Kind::kServerTimestamp
+                                                 : Transform::Kind::kDeleteField;
+      return Value(std::move(transform));
+    }
+    Decoder plain{kPlain};
+    if (tag == "$increment") {
+      if (!body.is_number()) return bad("$increment attend un nombre.");
+      auto operand = plain.decode(body, depth + 1, false);
+      if (!operand.ok()) return operand;
+      transform.kind = Transform::Kind::kIncrement;
+      transform.operand = std::make_shared<const Value>(std::move(*operand));
+      return Value(std::move(transform));
+    }
+    if (!body.is_array()) return bad(tag + " attend un tableau.");
+    auto operand = plain.decode(body, depth + 1, false);
+    if (!operand.ok()) return operand;
+    transform.kind =
+        tag == "$arrayUnion" ? Transform::Kind::kArrayUnion : Transform::Kind::kArrayRemove;
+    transform.operand = std::make_shared<const Value>(std::move(*operand));
+    return Value(std::move(transform));
+  }
+
+  static Result<Value> decode_timestamp(const nlohmann::json& body) {
+    if (!body.is_object() || body.size() != 2 || !body.contains("seconds") ||
+        !body.contains("nanoseconds")) {
+      return bad("$timestamp attend {seconds, nanoseconds}.");
+    }
+    const auto& s = body["seconds"];
+    const auto& n = body["nanoseconds"];
+    if (!s.is_number_integer() || !n.is_number_integer()) {
+      return bad("Les secondes et nanosecondes d'un horodatage sont des entiers.");
+    }
+    if (s.is_number_unsigned() &&
+        s.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSeconds)) {
+      return Status(Code::kOutOfRange, "Horodatage hors limites.");
+    }
+    const auto seconds = s.get<std::int64_t>();
+    if (n.is_number_unsigned() && n.get<std::uint64_t>() > 999'999'999U) {
+      return Status(Code::kOutOfRange, "Nanosecondes hors limites.");
+    }
+    const auto nanos = n.get<std::int64_t>();
+    if (seconds < kMinSeconds || seconds > kMaxSeconds) {
+      return Status(Code::kOutOfRange, "Horodatage hors limites.");
+    }
+    if (nanos < 0 || nanos > 999'999'999) {
+      return Status(Code::kOutOfRange, "Nanosecondes hors limites.");
+    }
+    return Value(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
+  }
+
+  static const DecodeOptions kPlain;
+};
+
+const DecodeOptions Decoder::kPlain{};
+
+void encode_double(double d, std::string& out) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  out += text;
+  // Keep a double a double on the way back: "2" would read as an integer.
+  if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+}
+
+}  // namespace
+
+Timestamp Timestamp::from_micros(std::int64_t micros) {
+  std::int64_t seconds = micros / 1'000'000;
+  std::int64_t rest = micros % 1'000'000;
+  if (rest < 0) {
+    rest += 1'000'000;
+    --seconds;
+  }
+  return {seconds, static_cast<std::int32_t>(rest * 1000)};
+}
+
+Value::Type Value::type() const {
+  switch (v_.index()) {
+    case 0:
+      return Type::kNull;
+    case 1:
+      return Type::kBoolean;
+    case 2:
+    case 3:
+      return Type::kNumber;
+    case 4:
+      return Type::kTimestamp;
+    case 5:
+      return Type::kString;
+    case 6:
+      return Type::kArray;
+    case 7:
+      return Type::kMap;
+    default:
+      return Type::kTransform;
+  }
+}
+
+double Value::as_double() const {
+  if (is_integer()) return static_cast<double>(as_integer());
+  return std::get<double>(v_);
+}
+
+int compare(const Value& a, const Value& b) {
+  const int ra = type_rank(a);
+  const int rb = type_rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (a.type()) {
+    case Value::Type::kNull:
+      return 0;
+    case Value::Type::kBoolean:
+      return static_cast<int>(a.as_bool()) - static_cast<int>(b.as_bool());
+    case Value::Type::kNumber:
+      return compare_numbers(a, b);
+    case Value::Type::kTimestamp: {
+      const auto c = a.as_timestamp() <=> b.as_timestamp();
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Value::Type::kString: {
+      const int c = a.as_string().compare(b.as_string());
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Value::Type::kArray: {
+      const auto& x = a.as_array();
+      const auto& y = b.as_array();
+      for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (const int c = compare(x[i], y[i]); c != 0) return c;
+      }
+      return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    case Value::Type::kMap: {
+      const auto& x = a.as_map();
+      const auto& y = b.as_map();
+      auto i = x.begin();
+      auto j = y.begin();
+      for (; i != x.end() && j != y.end(); ++i, ++j) {
+        if (const int c = i->first.compare(j->first); c != 0) return c < 0 ? -1 : 1;
+        if (const int c = compare(i->second, j->second); c != 0) return c;
+      }
+      return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    case Value::Type::kTransform:
+      return 0;
+  }
+  return 0;
+}
+
+Result<Value> decode_value(const nlohmann::json& json, const DecodeOptions& options) {
+  Decoder decoder{options};
+  return decoder.decode(json, 0, false);
+}
+
+Result<Map> decode_map(const nlohmann::json& json, const DecodeOptions& options) {
+  if (!json.is_object()) return bad("Les données d'un document sont un objet JSON.");
+  if (json.size() == 1 && json.begin().key().starts_with("$")) {
+    auto v = decode_value(json, options);
+    if (!v.ok()) return v.status();
+    if (!v->is_map()) return bad("Les données d'un document sont un objet JSON.");
+    return std::move(v->as_map());
+  }
+  Decoder decoder{options};
+  return decoder.decode_object(json, 0);
+}
+
+void encode_string(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void encode_timestamp(Timestamp t, std::string& out) {
+  out += R"({"$timestamp":{"seconds":)";
+  out += std::to_string(t.seconds);
+  out += R"(,"nanoseconds":)";
+  out += std::to_string(t.nanos);
+  out += "}}";
+}
+
+void encode_map(const Map& map, std::string& out) {
+  const bool wrap = map.size() == 1 && map.begin()->first.starts_with("$");
+  if (wrap) out += R"({"$map":)";
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : map) {
+    if (!first) out += ',';
+    first = false;
+    encode_string(key, out);
+    out += ':';
+    encode_value(value, out);
+  }
+  out += '}';
+  if (wrap) out += '}';
+}
+
+std::string encode_map(const Map& map) {
+  std::string out;
+  encode_map(map, out);
+  return out;
+}
+
+void encode_value(const Value& value, std::string& out) {
+  switch (value.type()) {
+    case Value::Type::kNull:
+      out += "null";
+      break;
+    case Value::Type::kBoolean:
+      out += value.as_bool() ? "true" : "false";
+      break;
+    case Value::Type::kNumber:
+      if (value.is_integer()) {
+        out += std::to_string(value.as_integer());
+      } else {
+        encode_double(value.as_double(), out);
+      }
+      break;
+    case Value::Type::kTimestamp:
+      encode_timestamp(value.as_timestamp(), out);
+      break;
+    case Value::Type::kString:
+      encode_string(value.as_string(), out);
+      break;
+    case Value::Type::kArray: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value.as_array()) {
+        if (!first) out += ',';
+        first = false;
+        encode_value(element, out);
+      }
+      out += ']';
+      break;
+    }
+    case Value::Type::kMap:
+      encode_map(value.as_map(), out);
+      break;
+    case Value::Type::kTransform:
+      out += "null";
+      break;
+  }
+}
+
+Result<nlohmann::json> parse_json(std::string_view text, int max_depth) {
+  if (!is_valid_utf8(text)) return bad("Texte UTF-8 invalide.");
+  bool too_deep = false;
+  const nlohmann::json::parser_callback_t limit_depth =
+      [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& /*parsed*/) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= max_depth) {
+          too_deep = true;
+          throw std::length_error("depth");
+        }
+        return true;
+      };
+  try {
+    return nlohmann::json::parse(text.begin(), text.end(), limit_depth);
+  } catch (const std::length_error&) {
+    return bad("JSON trop imbriqué.");
+  } catch (const nlohmann::json::exception& e) {
+    if (too_deep) return bad("JSON trop imbriqué.");
+    return bad(std::string("JSON invalide : ") + e.what());
+  }
+}
+
+}  // namespace quorvel::store

@@ -1,0 +1,220 @@
+// The SQLite engine: commits, preconditions, transaction conflicts, queries, observers, reopening.
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <thread>
+
+namespace quorvel::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorvel-store-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    open();
+  }
+  void TearDown() override {
+    store_.reset();
+    fs::remove_all(dir_);
+  }
+  void open() {
+    auto store = open_sqlite_store({dir_});
+    ASSERT_TRUE(store.ok());
+    store_ = std::move(*store);
+  }
+
+  static Write write(const std::string& json) { return *decode_write(*parse_json(json)); }
+
+  Result<CommitResult> commit(std::vector<std::string> writes,
+                              std::vector<ReadVersion> reads = {}) {
+    CommitRequest request;
+    for (const auto& w : writes) request.writes.push_back(write(w));
+    request.reads = std::move(reads);
+    return store_->commit_and_wait(std::move(request));
+  }
+
+  std::string data(const std::string& path) {
+    auto document = store_->get(path);
+    if (!document.ok() || !document->exists) return "absent";
+    return encode_map(*document->data);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_F(SqliteStoreTest, CommitsReadsBackAndKeepsMetadata) {
+  auto first =
+      commit({R"({"op":"set","path":"c/a","data":{"n":1,"at":{"$serverTimestamp":true}}})"});
+  ASSERT_TRUE(first.ok());
+  auto document = store_->get("c/a");
+  ASSERT_TRUE(document.ok());
+  EXPECT_TRUE(document->exists);
+  EXPECT_EQ(document->version, first->sequence);
+  EXPECT_EQ(document->create_time, first->commit_time);
+  EXPECT_EQ(lookup(*document->data, {"at"})->as_timestamp(), first->commit_time);
+
+  auto second =
+      commit({R"({"op":"update","path":"c/a","fields":[{"path":"n","value":{"$increment":1}}]})"});
+  ASSERT_TRUE(second.ok());
+  EXPECT_GT(second->sequence, first->sequence);
+  EXPECT_GT(second->commit_time, first->commit_time);
+  document = store_->get("c/a");
+  EXPECT_EQ(document->create_time, first->commit_time);
+  EXPECT_EQ(document->update_time, second->commit_time);
+  EXPECT_EQ(lookup(*document->data, {"n"})->as_integer(), 2);
+
+  EXPECT_FALSE(store_->get("c/missing")->exists);
+}
+
+TEST_F(SqliteStoreTest, PreconditionsAndAtomicity) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"c/a","data":{"n":1}})"}).ok());
+  const auto updated = store_->get("c/a")->update_time;
+  const std::string at = R"({"$timestamp":{"seconds":)" + std::to_string(updated.seconds) +
+                         R"(,"nanoseconds":)" + std::to_string(updated.nanos) + "}}";
+  struct Case {
+    std::string write;
+    Code code;
+  };
+  const std::vector<Case> cases{
+      {R"({"op":"set","path":"c/a","data":{},"precondition":{"exists":false}})",
+       Code::kAlreadyExists},
+      {R"({"op":"delete","path":"c/zz","precondition":{"exists":true}})", Code::kNotFound},
+      {R"({"op":"update","path":"c/zz","fields":[{"path":"n","value":1}]})", Code::kNotFound},
+      {R"({"op":"delete","path":"c/a","precondition":{"updateTime":{"$timestamp":{"seconds":1,"nanoseconds":0}}}})",
+       Code::kFailedPrecondition},
+  };
+  for (const auto& c : cases) {
+    // The failing write comes second: the first must not be applied either.
+    auto result = commit({R"({"op":"set","path":"c/b","data":{"x":1}})", c.write});
+    ASSERT_FALSE(result.ok()) << c.write;
+    EXPECT_EQ(result.status().code(), c.code) << c.write;
+    EXPECT_EQ(result.status().details()["index"], 1) << c.write;
+    EXPECT_EQ(data("c/b"), "absent") << c.write;
+  }
+  EXPECT_TRUE(
+      commit({R"({"op":"delete","path":"c/a","precondition":{"updateTime":)" + at + "}}"}).ok());
+  EXPECT_EQ(data("c/a"), "absent");
+}
+
+TEST_F(SqliteStoreTest, TransactionReadSetDetectsConflicts) {
+  // Both racers read the check-in as absent; only the first create wins, the second is aborted.
+  const std::string create =
+      R"({"op":"set","path":"orgs/o/checkins/u_2025-W07","data":{"status":"working"}})";
+  std::vector<ReadVersion> read_absent{{"orgs/o/checkins/u_2025-W07", 0}};
+  EXPECT_TRUE(commit({create}, read_absent).ok());
+  auto second = commit({create}, read_absent);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.status().code(), Code::kAborted);
+  const auto version = store_->get("orgs/o/checkins/u_2025-W07")->version;
+  EXPECT_TRUE(
+      commit({R"({"op":"set","path":"x/y","data":{}})"}, {{"orgs/o/checkins/u_2025-W07", version}})
+          .ok());
+}
+
+TEST_F(SqliteStoreTest, ConcurrentIncrementsAreNeverLost) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"c/counter","data":{"n":0}})"}).ok());
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        if (!commit(
+                 {R"({"op":"update","path":"c/counter","fields":[{"path":"n","value":{"$increment":1}}]})"})
+                 .ok()) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(data("c/counter"), R"({"n":400})");
+}
+
+TEST_F(SqliteStoreTest, QueriesUseIndexesAndOrder) {
+  std::vector<std::string> writes;
+  for (int i = 0; i < 30; ++i) {
+    writes.push_back(R"({"op":"set","path":"orgs/o/checkins/c)" + std::to_string(i) +
+                     R"(","data":{"userId":"u)" + std::to_string(i % 3) + R"(","weekStart":)" +
+                     std::to_string(i) + "}}");
+  }
+  writes.push_back(R"({"op":"set","path":"orgs/o/other/x","data":{"userId":"u1"}})");
+  ASSERT_TRUE(commit(writes).ok());
+  auto query = decode_query(*parse_json(
+      R"({"collection":"orgs/o/checkins","where":[{"field":"userId","op":"==","value":"u1"}],
+          "orderBy":[{"field":"weekStart","direction":"desc"}],"limit":3})"));
+  auto found = store_->query(*query);
+  ASSERT_TRUE(found.ok());
+  std::vector<std::string> ids;
+  for (const auto& d : *found) ids.emplace_back(d.id());
+  EXPECT_EQ(ids, (std::vector<std::string>{"c28", "c25", "c22"}));
+
+  auto hidden = store_->query(*query, [](const Document& d) { return d.id() != "c28"; });
+  ASSERT_EQ(hidden->size(), 3U);
+  EXPECT_EQ((*hidden)[0].id(), "c25");
+}
+
+TEST_F(SqliteStoreTest, ObserversSeeCommitsInOrderAndDataSurvivesReopen) {
+  std::vector<std::int64_t> sequences;
+  std::mutex mutex;
+  store_->add_observer([&](const std::shared_ptr<const CommittedChanges>& c) {
+    std::lock_guard lock(mutex);
+    sequences.push_back(c->sequence);
+  });
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(
+        commit({R"({"op":"set","path":"c/d)" + std::to_string(i) + R"(","data":{"i":1}})"}).ok());
+  }
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(sequences.size(), 5U);
+    EXPECT_TRUE(std::is_sorted(sequences.begin(), sequences.end()));
+  }
+  const auto last = store_->get("c/d4")->version;
+  store_.reset();
+  open();
+  EXPECT_EQ(data("c/d3"), R"({"i":1})");
+  auto next = commit({R"({"op":"set","path":"c/e","data":{}})"});
+  ASSERT_TRUE(next.ok());
+  EXPECT_GT(next->sequence, last);
+}
+
+TEST_F(SqliteStoreTest, TriggerOutboxRecordsEventsInTheCommit) {
+  store_->set_trigger_matcher([](const Change& change) {
+    if (change.after.exists && !change.before.exists &&
+        change.after.path.starts_with("orgs/o/checkins/")) {
+      return std::vector<std::string>{"onCheckinCreated"};
+    }
+    return std::vector<std::string>{};
+  });
+  ASSERT_TRUE(commit({R"({"op":"set","path":"orgs/o/checkins/a","data":{"n":1}})",
+                      R"({"op":"set","path":"orgs/o/other/a","data":{"n":1}})"})
+                  .ok());
+  // A refused commit records nothing.
+  ASSERT_FALSE(
+      commit({R"({"op":"set","path":"orgs/o/checkins/b","data":{}})",
+              R"({"op":"update","path":"orgs/o/none/x","fields":[{"path":"a","value":1}]})"})
+          .ok());
+  auto events = store_->pending_events(10);
+  ASSERT_TRUE(events.ok());
+  ASSERT_EQ(events->size(), 1U);
+  EXPECT_EQ((*events)[0].handler, "onCheckinCreated");
+  EXPECT_EQ((*events)[0].after, R"({"n":1})");
+  EXPECT_TRUE(store_->finish_event((*events)[0].id, false).ok());
+  EXPECT_EQ(store_->pending_events(10)->at(0).attempts, 1);
+  EXPECT_TRUE(store_->finish_event((*events)[0].id, true).ok());
+  EXPECT_TRUE(store_->pending_events(10)->empty());
+}
+
+}  // namespace
+}  // namespace quorvel::store

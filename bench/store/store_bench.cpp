@@ -1,0 +1,302 @@
+// Document store benchmark against a real quorvel-server process:
+// point reads/s and acknowledged durable writes/s with 64 keep-alive clients signed in as members,
+// write→snapshot latency with many listeners on one query, and the server's peak RSS.
+// Usage: store_bench <quorvel-server binary> [seconds per phase]
+#include "store/store.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kClients = 64;
+
+std::string run_command(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  ::pclose(pipe);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::uint16_t free_port() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();
+}
+
+void seed(const fs::path& data_dir, int members) {
+  auto store = std::move(*quorvel::store::open_sqlite_store({data_dir}));
+  quorvel::store::CommitRequest request;
+  auto add = [&](const std::string& json) {
+    request.writes.push_back(*quorvel::store::decode_write(*quorvel::store::parse_json(json)));
+  };
+  add(R"({"op":"set","path":"orgs/o1","data":{"name":"Bench","isActive":true}})");
+  for (int i = 0; i < members; ++i) {
+    add(R"({"op":"set","path":"orgs/o1/users/u)" + std::to_string(i) +
+        R"(","data":{"pseudo":"Membre )" + std::to_string(i) +
+        R"(","role":"member","displayName":"Membre numéro )" + std::to_string(i) +
+        R"(","serviceIds":["s1","s2"],"featuresSeen":{"wall":true}}})");
+  }
+  (void)store->commit_and_wait(std::move(request));
+}
+
+struct Server {
+  pid_t pid = -1;
+  std::uint16_t port = 0;
+};
+
+Server start_server(const std::string& binary, const fs::path& data_dir) {
+  Server server{-1, free_port()};
+  server.pid = ::fork();
+  if (server.pid == 0) {
+    ::execl(binary.c_str(), binary.c_str(), "serve", "--port", std::to_string(server.port).c_str(),
+            "--data-dir", data_dir.c_str(), "--log-level", "warn", nullptr);
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500; ++i) {
+    try {
+      asio::io_context io;
+      tcp::socket socket(io);
+      socket.connect({asio::ip::make_address("127.0.0.1"), server.port});
+      return server;
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  throw std::runtime_error("server did not start");
+}
+
+long peak_rss_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// One keep-alive client sending `make_body(i)` to `target` until the deadline.
+asio::awaitable<void> http_client(std::uint16_t port, std::string token, std::string target,
+                                  std::function<std::string(long)> make_body,
+                                  Clock::time_point deadline, std::atomic<long>& done,
+                                  std::atomic<long>& failed) {
+  auto executor = co_await asio::this_coro::executor;
+  beast::tcp_stream stream(executor);
+  co_await stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+                                asio::use_awaitable);
+  beast::flat_buffer buffer;
+  for (long i = 0; Clock::now() < deadline; ++i) {
+    http::request<http::string_body> request{http::verb::post, target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::authorization, "Bearer " + token);
+    request.set(http::field::content_type, "application/json");
+    request.keep_alive(true);
+    request.body() = make_body(i);
+    request.prepare_payload();
+    co_await http::async_write(stream, request, asio::use_awaitable);
+    http::response<http::string_body> response;
+    co_await http::async_read(stream, buffer, response, asio::use_awaitable);
+    (response.result() == http::status::ok ? done : failed)++;
+  }
+}
+
+double run_http_phase(std::uint16_t port, const std::vector<std::string>& tokens,
+                      const std::string& target,
+                      const std::function<std::string(int, long)>& make_body, int seconds,
+                      long& failures) {
+  asio::io_context io;
+  std::atomic<long> done = 0;
+  std::atomic<long> failed = 0;
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::seconds(seconds);
+  for (int c = 0; c < kClients; ++c) {
+    asio::co_spawn(io,
+                   http_client(
+                       port, tokens[c], target, [c, &make_body](long i) { return make_body(c, i); },
+                       deadline, done, failed),
+                   asio::detached);
+  }
+  io.run();
+  failures = failed;
+  return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct LatencyResult {
+  double p50_ms = 0;
+  double p99_ms = 0;
+  std::size_t samples = 0;
+};
+
+// `listeners` WebSocket connections listen to one query; a writer changes a document of it and
+// each listener's snapshot time is measured from the write's send time.
+LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::string>& tokens,
+                                int listeners, int writes) {
+  asio::io_context io;
+  std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> sockets;
+  const std::string query =
+      R"({"type":"listen","targetId":1,"query":{"collection":"orgs/o1/users","orderBy":[{"field":"pseudo"}],"limit":10}})";
+  for (int i = 0; i < listeners; ++i) {
+    auto ws = std::make_unique<websocket::stream<tcp::socket>>(io);
+    ws->next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
+    ws->handshake("127.0.0.1", "/v1/listen");
+    ws->write(asio::buffer(
+        nlohmann::json{{"type", "auth"}, {"token", tokens[i % tokens.size()]}}.dump()));
+    ws->write(asio::buffer(query));
+    sockets.push_back(std::move(ws));
+  }
+  // Drain the auth answers and first snapshots.
+  for (auto& ws : sockets) {
+    beast::flat_buffer buffer;
+    for (int k = 0; k < 2; ++k) {
+      ws->read(buffer);
+      buffer.consume(buffer.size());
+    }
+  }
+  std::atomic<long> sent_at_ns = 0;
+  std::vector<double> samples;
+  std::mutex mutex;
+  std::atomic<int> pending = 0;
+  std::vector<beast::flat_buffer> buffers(sockets.size());
+  std::function<void(std::size_t)> read_next = [&](std::size_t i) {
+    sockets[i]->async_read(buffers[i], [&, i](boost::system::error_code error, std::size_t) {
+      if (error) return;
+      const double ms = (Clock::now().time_since_epoch().count() - sent_at_ns.load()) / 1e6;
+      buffers[i].consume(buffers[i].size());
+      {
+        std::lock_guard lock(mutex);
+        samples.push_back(ms);
+      }
+      --pending;
+      read_next(i);
+    });
+  };
+  for (std::size_t i = 0; i < sockets.size(); ++i) read_next(i);
+  std::thread reader([&] { io.run(); });
+
+  // Writes go through a separate keep-alive connection as member u0.
+  asio::io_context writer_io;
+  beast::tcp_stream writer(writer_io);
+  writer.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::flat_buffer writer_buffer;
+  for (int w = 0; w < writes; ++w) {
+    while (pending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pending = listeners;
+    http::request<http::string_body> request{http::verb::post, "/v1/commit", 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::authorization, "Bearer " + tokens[0]);
+    request.set(http::field::content_type, "application/json");
+    request.body() =
+        R"({"writes":[{"op":"update","path":"orgs/o1/users/u0","fields":[{"path":"pseudo","value":"Membre 0 v)" +
+        std::to_string(w) + R"("}]}]})";
+    request.prepare_payload();
+    sent_at_ns = Clock::now().time_since_epoch().count();
+    http::write(writer, request);
+    http::response<http::string_body> response;
+    http::read(writer, writer_buffer, response);
+    const auto wait_until = Clock::now() + std::chrono::seconds(10);
+    while (pending > 0 && Clock::now() < wait_until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (auto& ws : sockets) {
+    boost::system::error_code ignored;
+    ws->next_layer().close(ignored);
+  }
+  io.stop();
+  reader.join();
+  std::sort(samples.begin(), samples.end());
+  LatencyResult result;
+  result.samples = samples.size();
+  if (!samples.empty()) {
+    result.p50_ms = samples[samples.size() / 2];
+    result.p99_ms = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+  }
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: store_bench <quorvel-server> [seconds]\n";
+    return 2;
+  }
+  const std::string binary = argv[1];
+  const int seconds = argc > 2 ? std::stoi(argv[2]) : 5;
+  const fs::path data_dir =
+      fs::temp_directory_path() / ("quorvel-bench-store-" + std::to_string(::getpid()));
+  fs::remove_all(data_dir);
+  seed(data_dir, kClients);
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kClients; ++i) {
+    tokens.push_back(run_command(binary + " admin mint-token --data-dir '" + data_dir.string() +
+                                 "' --uid u" + std::to_string(i) + " --org o1"));
+  }
+  Server server = start_server(binary, data_dir);
+
+  long read_failures = 0;
+  const double reads = run_http_phase(
+      server.port, tokens, "/v1/get",
+      [](int c, long) { return R"({"path":"orgs/o1/users/u)" + std::to_string(c) + "\"}"; },
+      seconds, read_failures);
+  std::printf("point reads/s (64 clients, signed in, rules): %.0f (failed: %ld)\n", reads,
+              read_failures);
+
+  long write_failures = 0;
+  const double writes = run_http_phase(
+      server.port, tokens, "/v1/commit",
+      [](int c, long i) {
+        return R"({"writes":[{"op":"update","path":"orgs/o1/users/u)" + std::to_string(c) +
+               R"(","fields":[{"path":["featuresSeen","k)" + std::to_string(i % 50) +
+               R"("],"value":true},{"path":"updatedAt","value":{"$serverTimestamp":true}}]}]})";
+      },
+      seconds, write_failures);
+  std::printf("acknowledged durable writes/s (64 clients, signed in, rules): %.0f (failed: %ld)\n",
+              writes, write_failures);
+
+  for (const int listeners : {1000, 5000}) {
+    const auto latency = measure_snapshots(server.port, tokens, listeners, 20);
+    std::printf(
+        "write->snapshot latency, %d listeners on one query: p50 %.2f ms, p99 %.2f ms (%zu "
+        "samples)\n",
+        listeners, latency.p50_ms, latency.p99_ms, latency.samples);
+  }
+  std::printf("server peak RSS: %.1f MiB\n", peak_rss_kib(server.pid) / 1024.0);
+  std::printf("READS_PER_SECOND=%.0f\n", reads);
+  ::kill(server.pid, SIGTERM);
+  int status = 0;
+  ::waitpid(server.pid, &status, 0);
+  fs::remove_all(data_dir);
+  return 0;
+}
