@@ -19,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parse_path(text);
   auto json = parse_json(text);
   if (!json.ok()) return 0;
-  if (auto value = decode_value(*json, {.allow_transforms = true, .allow_delete_field = true});
-      value.ok()) {
+  (void)decode_value(*json, {.allow_transforms = true, .allow_delete_field = true});
+  if (auto value = decode_value(*json); value.ok()) {
     std::string out;
     encode_value(*value, out);
     // What we encode must decode to an equal value.
     auto again = parse_json(out);
     if (!again.ok()) __builtin_trap();
-    auto back = decode_value(*again, {.allow_transforms = true, .allow_delete_field = true});
-    if (!back.ok() || (!value->is_transform() && compare(*value, *back) != 0)) __builtin_trap();
+    auto back = decode_value(*again);
+    if (!back.ok() || compare(*value, *back) != 0) __builtin_trap();
   }
   (void)decode_field_path(*json);
   if (auto query = decode_query(*json); query.ok()) {

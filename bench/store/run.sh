@@ -15,10 +15,10 @@ if command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null; 
   redis_pid=$!
   trap 'kill $redis_pid 2>/dev/null || true' EXIT
   for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  redis="$(redis-benchmark -p "$port" -c 64 -n 200000 -t get,set -q 2>/dev/null | tr '\r' '\n' | grep -E '^(GET|SET):')"
+  redis="$(redis-benchmark -p "$port" -c 64 -n 200000 -t get,set -q 2>/dev/null | tr '\r' '\n' | grep -E '^(GET|SET):.*requests per second')"
   echo "redis (reference, same run, 64 clients):"
   echo "$redis" | sed 's/^/  /'
-  get="$(echo "$redis" | sed -n 's/^GET: \([0-9.]*\).*/\1/p')"
+  get="$(echo "$redis" | sed -n "s/^GET: \([0-9.]*\) requests.*/\1/p")"
   if [ -n "$get" ] && [ -n "$reads" ]; then
     awk -v r="$reads" -v g="$get" 'BEGIN { printf "point reads / redis GET: %.0f%%\n", 100 * r / g }'
   fi

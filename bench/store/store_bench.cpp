@@ -24,7 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -80,8 +82,8 @@ Server start_server(const std::string& binary, const fs::path& data_dir) {
   Server server{-1, free_port()};
   server.pid = ::fork();
   if (server.pid == 0) {
-    ::execl(binary.c_str(), binary.c_str(), "serve", "--port", std::to_string(server.port).c_str(),
-            "--data-dir", data_dir.c_str(), "--log-level", "warn", nullptr);
+    ::execl(binary.c_str(), binary.c_str(), "--log-level", "warn", "serve", "--port",
+            std::to_string(server.port).c_str(), "--data-dir", data_dir.c_str(), nullptr);
     ::_exit(127);
   }
   for (int i = 0; i < 500; ++i) {
