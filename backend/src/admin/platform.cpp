@@ -85,7 +85,7 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   // Forget old rate-limit events every hour.
   auto* limiter = p.limiter_.get();
   p.scheduler_->every("auth.prune-rate-events", 3600, [limiter](const nlohmann::json&) {
-    limiter->prune(auth::epoch_seconds(), 24 * 3600);
+    limiter->prune(auth::epoch_seconds(), std::int64_t{24} * 3600);
     return ok_status();
   });
   return platform;

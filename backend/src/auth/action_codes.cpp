@@ -26,7 +26,9 @@ std::string ActionCodes::issue(std::string_view kind, const nlohmann::json& payl
       .bind(5, now + lifetime_seconds)
       .run();
   // Expired codes are useless; drop those older than a month.
-  db_->prepare("DELETE FROM action_codes WHERE expires_at < ?").bind(1, now - 30 * 24 * 3600).run();
+  db_->prepare("DELETE FROM action_codes WHERE expires_at < ?")
+      .bind(1, now - std::int64_t{30} * 24 * 3600)
+      .run();
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -57,8 +58,11 @@ Result<SigningKey> signing_key_from_seed(std::string_view seed_base64url) {
   if (!seed || seed->size() != crypto_sign_SEEDBYTES) {
     return key_error("La clé de signature doit être 32 octets en base64url.");
   }
-  auto key = key_from_seed_bytes(reinterpret_cast<const unsigned char*>(seed->data()));
-  sodium_memzero(seed->data(), seed->size());
+  std::array<unsigned char, crypto_sign_SEEDBYTES> bytes{};
+  std::copy(seed->begin(), seed->end(), bytes.begin());
+  sodium_memzero(&(*seed)[0], seed->size());
+  auto key = key_from_seed_bytes(bytes.data());
+  sodium_memzero(bytes.data(), bytes.size());
   return key;
 }
 

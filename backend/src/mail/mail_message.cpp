@@ -46,7 +46,7 @@ std::string rfc2822_date(std::int64_t seconds) {
   std::tm utc{};
   gmtime_r(&time, &utc);
   char buffer[64];
-  std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S +0000", &utc);
+  (void)std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S +0000", &utc);
   return buffer;
 }
 
