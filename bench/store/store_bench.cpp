@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
   fs::remove_all(data_dir);
   seed(data_dir, kClients);
   std::vector<std::string> tokens;
+  tokens.reserve(kClients);
   for (int i = 0; i < kClients; ++i) {
     tokens.push_back(run_command(binary + " admin mint-token --data-dir '" + data_dir.string() +
                                  "' --uid u" + std::to_string(i) + " --org o1"));

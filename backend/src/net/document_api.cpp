@@ -122,6 +122,8 @@ asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& requ
                                  static_cast<http::status>(store::http_status(reply.status.code())),
                                  reply.status.to_json().dump());
   }
+  // `reply.body` is moved once; the analyzer mistakes the coroutine frame's copy for a second move.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move)
   co_return make_json_response(request, http::status::ok, std::move(reply.body));
 }
 

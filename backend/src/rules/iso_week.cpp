@@ -31,7 +31,7 @@ std::int64_t monday_of_week_one(int year) {
 
 std::string IsoWeek::key() const {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-W%02d", year, week);
+  (void)std::snprintf(buffer, sizeof buffer, "%04d-W%02d", year, week);
   return buffer;
 }
 

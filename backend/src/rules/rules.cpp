@@ -1,22 +1,11 @@
 #include "rules/rules.h"
 
 #include "rules/field_checks.h"
+#include "store/path.h"
 
 namespace quorvel::rules {
 
 namespace {
-
-std::vector<std::string> split(std::string_view text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto slash = text.find('/', start);
-    parts.emplace_back(
-        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
-    if (slash == std::string_view::npos) return parts;
-    start = slash + 1;
-  }
-}
 
 bool is_parameter(std::string_view segment) {
   return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
@@ -25,7 +14,7 @@ bool is_parameter(std::string_view segment) {
 }  // namespace
 
 void AccessRules::add(DocumentRules rules) {
-  patterns_.push_back(split(rules.pattern));
+  patterns_.push_back(store::split_segments(rules.pattern));
   rules_.push_back(std::move(rules));
 }
 
@@ -59,7 +48,7 @@ Status AccessRules::check_tenancy(const std::optional<Caller>& caller, const Par
 
 Status AccessRules::can_read(const std::optional<Caller>& caller,
                              const store::Document& document) const {
-  auto segments = split(document.path);
+  auto segments = store::split_segments(document.path);
   auto found = match(segments);
   if (!found || !found->rules->read) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;

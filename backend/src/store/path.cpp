@@ -8,6 +8,18 @@
 
 namespace quorvel::store {
 
+std::vector<std::string> split_segments(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = text.find('/', start);
+    parts.emplace_back(
+        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
 std::string_view ResourcePath::collection() const {
   if (!is_document()) return text;
   return std::string_view(text).substr(0, text.size() - segments.back().size() - 1);

@@ -30,6 +30,10 @@ Result<ResourcePath> parse_path(std::string_view text);
 Result<ResourcePath> parse_document_path(std::string_view text);
 Result<ResourcePath> parse_collection_path(std::string_view text);
 
+// Splits "a/b/c" on slashes without checking the segments (also used for patterns such as
+// "orgs/{orgId}/users/{uid}").
+std::vector<std::string> split_segments(std::string_view text);
+
 // Checks one segment (a document id, for example).
 Status check_segment(std::string_view segment);
 

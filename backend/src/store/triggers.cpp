@@ -1,5 +1,7 @@
 #include "store/triggers.h"
 
+#include "store/path.h"
+
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -7,18 +9,6 @@
 namespace quorvel::store {
 
 namespace {
-
-std::vector<std::string> split(std::string_view text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto slash = text.find('/', start);
-    parts.emplace_back(
-        text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
-    if (slash == std::string_view::npos) return parts;
-    start = slash + 1;
-  }
-}
 
 bool matches_pattern(const std::vector<std::string>& pattern,
                      const std::vector<std::string>& path) {
@@ -33,9 +23,9 @@ bool matches_pattern(const std::vector<std::string>& pattern,
 
 }  // namespace
 
-void TriggerRegistry::on(std::string name, std::string pattern, unsigned kinds,
+void TriggerRegistry::on(std::string name, std::string_view pattern, unsigned kinds,
                          TriggerHandler handler) {
-  entries_.push_back({std::move(name), split(pattern), kinds, std::move(handler)});
+  entries_.push_back({std::move(name), split_segments(pattern), kinds, std::move(handler)});
 }
 
 TriggerMatcher TriggerRegistry::matcher() const {
@@ -45,7 +35,7 @@ TriggerMatcher TriggerRegistry::matcher() const {
                           : change.after.exists ? kOnUpdate
                                                 : kOnDelete;
     if (!change.before.exists && !change.after.exists) return names;
-    const auto path = split(change.after.path);
+    const auto path = split_segments(change.after.path);
     for (const auto& entry : entries_) {
       if ((entry.kinds & kind) != 0 && matches_pattern(entry.pattern, path))
         names.push_back(entry.name);

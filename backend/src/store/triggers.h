@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,7 @@ using TriggerHandler = std::function<Status(const OutboxEvent& event)>;
 class TriggerRegistry {
  public:
   // `pattern` is a document pattern with {parameters}: "orgs/{orgId}/checkins/{checkinId}".
-  void on(std::string name, std::string pattern, unsigned kinds, TriggerHandler handler);
+  void on(std::string name, std::string_view pattern, unsigned kinds, TriggerHandler handler);
 
   // The matcher to install in the store.
   [[nodiscard]] TriggerMatcher matcher() const;

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <compare>
 #include <limits>
 
 namespace quorvel::store {
@@ -253,7 +254,7 @@ int compare(const Value& a, const Value& b) {
       return compare_numbers(a, b);
     case Value::Type::kTimestamp: {
       const auto c = a.as_timestamp() <=> b.as_timestamp();
-      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+      return std::is_lt(c) ? -1 : (std::is_gt(c) ? 1 : 0);
     }
     case Value::Type::kString: {
       const int c = a.as_string().compare(b.as_string());

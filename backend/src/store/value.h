@@ -22,7 +22,8 @@ struct Timestamp {
 
   static Timestamp from_micros(std::int64_t micros);
   [[nodiscard]] std::int64_t to_micros() const { return seconds * 1'000'000 + nanos / 1000; }
-  auto operator<=>(const Timestamp&) const = default;
+  // clang-tidy reads the defaulted comparison's literal 0 as a null pointer.
+  auto operator<=>(const Timestamp&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 class Value;

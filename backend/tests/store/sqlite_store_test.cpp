@@ -34,7 +34,7 @@ class SqliteStoreTest : public ::testing::Test {
 
   static Write write(const std::string& json) { return *decode_write(*parse_json(json)); }
 
-  Result<CommitResult> commit(std::vector<std::string> writes,
+  Result<CommitResult> commit(const std::vector<std::string>& writes,
                               std::vector<ReadVersion> reads = {}) {
     CommitRequest request;
     for (const auto& w : writes) request.writes.push_back(write(w));
@@ -125,6 +125,7 @@ TEST_F(SqliteStoreTest, ConcurrentIncrementsAreNeverLost) {
   ASSERT_TRUE(commit({R"({"op":"set","path":"c/counter","data":{"n":0}})"}).ok());
   std::atomic<int> failures = 0;
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 50; ++i) {
@@ -143,6 +144,7 @@ TEST_F(SqliteStoreTest, ConcurrentIncrementsAreNeverLost) {
 
 TEST_F(SqliteStoreTest, QueriesUseIndexesAndOrder) {
   std::vector<std::string> writes;
+  writes.reserve(30);
   for (int i = 0; i < 30; ++i) {
     writes.push_back(R"({"op":"set","path":"orgs/o/checkins/c)" + std::to_string(i) +
                      R"(","data":{"userId":"u)" + std::to_string(i % 3) + R"(","weekStart":)" +
