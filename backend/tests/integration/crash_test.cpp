@@ -19,6 +19,7 @@ TEST_F(Crash, AcknowledgedWritesSurviveKill9) {
   std::atomic<bool> stop = false;
   std::atomic<int> next = 0;
   std::vector<std::thread> writers;
+  writers.reserve(4);
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&] {
       while (!stop) {

@@ -179,7 +179,7 @@ TEST_F(DocumentsHttp, BadInputIsRefusedAndWritesNothing) {
     EXPECT_FALSE(answer["error"]["message"].get<std::string>().empty());
   }
   // A document over 1 MiB.
-  const std::string big(1100 * 1024, 'x');
+  const std::string big(std::size_t{1100} * 1024, 'x');
   auto [status, answer] = call(
       "commit",
       R"({"writes":[{"op":"update","path":"orgs/o1/users/u1","fields":[{"path":"pseudo","value":")" +
@@ -199,8 +199,13 @@ TEST_F(DocumentsHttp, RacingCheckinTransactionsCreateExactlyOne) {
     auto [status, begun] = call("beginTransaction", "{}", token_u1_);
     ASSERT_EQ(status, 200);
     t = begun["transaction"];
-    auto [s2, read] =
-        call("get", R"({"path":")" + path + R"(","transaction":")" + t + "\"}", token_u1_);
+    auto [s2, read] = call("get",
+                           std::string(R"({"path":")")
+                               .append(path)
+                               .append(R"(","transaction":")")
+                               .append(t)
+                               .append("\"}"),
+                           token_u1_);
     ASSERT_EQ(read["document"]["exists"], false);
   }
   std::pair<int, nlohmann::json> outcomes[2];

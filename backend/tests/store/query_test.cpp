@@ -24,6 +24,7 @@ std::vector<Doc> sample() {
       {"f", R"({"userId":"u1","n":3,"isRead":false,"type":"mention_comment"})"},
   };
   std::vector<Doc> docs;
+  docs.reserve(std::size(raw));
   for (const auto& [id, text] : raw) docs.push_back({id, *decode_map(*parse_json(text))});
   return docs;
 }
