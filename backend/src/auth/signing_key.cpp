@@ -28,7 +28,7 @@ SigningKey key_from_seed_bytes(const unsigned char* seed) {
   return key;
 }
 
-// Writes the seed to a new file that only the owner can read, without ever widening its mode.
+// Writes the key seed to a new file that only the owner can read, without ever widening its mode.
 Status write_new_key_file(const std::filesystem::path& path, const std::string& text) {
   std::error_code ignored;
   if (std::filesystem::create_directories(path.parent_path(), ignored)) {

@@ -19,7 +19,7 @@ struct SigningKey {
 // Builds the key from a 32-byte seed given as base64url text (the QUORVEL_SIGNING_KEY setting).
 Result<SigningKey> signing_key_from_seed(std::string_view seed_base64url);
 
-// Reads the seed stored at `path`, or creates the file (mode 0600, folder created as needed)
+// Reads the key seed stored at `path`, or creates the file (mode 0600, folder created as needed)
 // holding a fresh random seed when it does not exist yet.
 Result<SigningKey> load_or_create_signing_key(const std::filesystem::path& path);
 
