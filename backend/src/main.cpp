@@ -36,10 +36,14 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   boost::asio::io_context io;
   HttpServer server(io, config);
   server.add_route(health);
-  platform.value()->add_routes(server);
   auto documents =
       quorvel::net::DocumentService::open(data_dir, platform.value()->token_verifier());
-  if (!documents.ok()) return EXIT_FAILURE;
+  if (!documents.ok()) {
+    spdlog::critical("{}", documents.status().message());
+    return EXIT_FAILURE;
+  }
+  platform.value()->register_features((*documents)->store(), (*documents)->triggers());
+  platform.value()->add_routes(server);
   (*documents)->install(server, io);
   try {
     server.start();

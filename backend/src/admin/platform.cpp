@@ -1,6 +1,7 @@
 #include "admin/platform.h"
 
 #include "auth/auth_routes.h"
+#include "functions/features.h"
 #include "functions/people/account_callables.h"
 
 #include <spdlog/spdlog.h>
@@ -94,6 +95,19 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
 Platform::~Platform() {
   if (scheduler_) scheduler_->stop();
   if (delivery_) delivery_->stop();
+}
+
+void Platform::register_features(store::Store& store, store::TriggerRegistry& triggers) {
+  auto* delivery = delivery_.get();
+  functions::FeatureServices services{store,
+                                      triggers,
+                                      *scheduler_,
+                                      *callables_,
+                                      *accounts_,
+                                      *outbox_,
+                                      [delivery] { delivery->wake(); },
+                                      settings_.public_url};
+  functions::register_features(services);
 }
 
 void Platform::add_routes(net::HttpServer& server) {

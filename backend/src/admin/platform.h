@@ -18,6 +18,8 @@
 #include "mail/mail_delivery.h"
 #include "mail/outbox.h"
 #include "net/http_server.h"
+#include "store/store.h"
+#include "store/triggers.h"
 
 #include <filesystem>
 #include <memory>
@@ -56,6 +58,10 @@ class Platform {
   [[nodiscard]] jobs::Scheduler& scheduler() { return *scheduler_; }
   [[nodiscard]] functions::CallableRegistry& callables() { return *callables_; }
   [[nodiscard]] const PlatformSettings& settings() const { return settings_; }
+
+  // Registers the features that work on the documents (callables, triggers, jobs). Call once,
+  // before add_routes(), which starts the workers.
+  void register_features(store::Store& store, store::TriggerRegistry& triggers);
 
   // Registers the endpoints (accounts, pages, callables) and starts the background workers
   // (mail delivery, scheduler), which stop when the platform is destroyed.

@@ -1,0 +1,55 @@
+// Server code's JSON view of the document store: documents in their wire form (docs/protocol.md
+// §3, timestamps tagged) and trusted commits that bypass the access rules. For callables, jobs,
+// administration and the demo seed; never for work done on behalf of a client's raw request.
+#pragma once
+
+#include "auth/result.h"
+#include "store/store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::functions {
+
+struct StoredDocument {
+  std::string path;
+  std::string id;
+  nlohmann::json data;  // wire form
+};
+
+class Documents {
+ public:
+  explicit Documents(store::Store& store) : store_(store) {}
+
+  // The data of the document, or nothing when it does not exist.
+  Result<std::optional<nlohmann::json>> get(const std::string& path);
+  // A wire query ({"collection", "where", "orderBy", "limit"}).
+  Result<std::vector<StoredDocument>> query(const nlohmann::json& wire_query);
+  // Every document of a collection.
+  Result<std::vector<StoredDocument>> list(const std::string& collection);
+  // Wire writes ({"op": "set"|"update"|"delete", ...}), applied atomically, without rules.
+  Status commit(const nlohmann::json& writes);
+
+  [[nodiscard]] store::Store& store() { return store_; }
+
+ private:
+  store::Store& store_;
+};
+
+// Helpers to build wire values and writes.
+nlohmann::json server_timestamp();
+nlohmann::json timestamp_value(std::int64_t seconds);
+// Seconds of a wire timestamp ({"$timestamp": {...}}); nothing for any other value.
+std::optional<std::int64_t> timestamp_seconds(const nlohmann::json& value);
+nlohmann::json set_write(const std::string& path, const nlohmann::json& data, bool merge = false);
+nlohmann::json create_write(const std::string& path, const nlohmann::json& data);
+nlohmann::json update_write(const std::string& path,
+                            const std::vector<std::pair<std::string, nlohmann::json>>& fields);
+nlohmann::json delete_write(const std::string& path);
+
+Error from_store_status(const store::Status& status);
+
+}  // namespace quorvel::functions
