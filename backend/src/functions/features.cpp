@@ -1,10 +1,13 @@
 #include "functions/features.h"
 
+#include "functions/mood/mood_features.h"
+#include "functions/people/people_features.h"
+
 namespace quorvel::functions {
 
 void register_features(FeatureServices& services) {
-  // Each domain adds its registration here, in the order features depend on each other.
-  static_cast<void>(services);
+  register_people_features(services);
+  register_mood_features(services);
 }
 
 }  // namespace quorvel::functions
