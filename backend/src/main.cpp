@@ -62,6 +62,8 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   spdlog::info("listening on http://{}:{}", config.address, server.port());
   if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
   io.run();
+  // The jobs work on the documents: stop them before the store closes.
+  platform.value()->stop();
   spdlog::info("stopped");
   return EXIT_SUCCESS;
 }

@@ -1,7 +1,6 @@
 #include "admin/platform.h"
 
 #include "auth/auth_routes.h"
-#include "functions/features.h"
 #include "functions/people/account_callables.h"
 
 #include <spdlog/spdlog.h>
@@ -92,22 +91,30 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   return platform;
 }
 
-Platform::~Platform() {
+Platform::~Platform() { stop(); }
+
+void Platform::stop() {
   if (scheduler_) scheduler_->stop();
   if (delivery_) delivery_->stop();
 }
 
-void Platform::register_features(store::Store& store, store::TriggerRegistry& triggers) {
+void Platform::register_features(store::Store& store, store::TriggerRegistry& triggers,
+                                 std::function<Status(const std::string&)> remove_stored_files) {
   auto* delivery = delivery_.get();
-  functions::FeatureServices services{store,
-                                      triggers,
-                                      *scheduler_,
-                                      *callables_,
-                                      *accounts_,
-                                      *outbox_,
-                                      [delivery] { delivery->wake(); },
-                                      settings_.public_url};
-  functions::register_features(services);
+  features_ = std::unique_ptr<functions::FeatureServices>(
+      new functions::FeatureServices{.store = store,
+                                     .triggers = triggers,
+                                     .scheduler = *scheduler_,
+                                     .callables = *callables_,
+                                     .accounts = *accounts_,
+                                     .outbox = *outbox_,
+                                     .wake_mail = [delivery] { delivery->wake(); },
+                                     .public_url = settings_.public_url,
+                                     .codes = *codes_,
+                                     .pages = *pages_,
+                                     .remove_stored_files = std::move(remove_stored_files),
+                                     .owned = {}});
+  functions::register_features(*features_);
 }
 
 void Platform::add_routes(net::HttpServer& server) {

@@ -14,6 +14,7 @@
 #include "auth/result.h"
 #include "auth/sqlite_db.h"
 #include "functions/callables.h"
+#include "functions/features.h"
 #include "jobs/scheduler.h"
 #include "mail/mail_delivery.h"
 #include "mail/outbox.h"
@@ -22,6 +23,7 @@
 #include "store/triggers.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +63,12 @@ class Platform {
 
   // Registers the features that work on the documents (callables, triggers, jobs). Call once,
   // before add_routes(), which starts the workers.
-  void register_features(store::Store& store, store::TriggerRegistry& triggers);
+  // `remove_stored_files` erases the files under a prefix (empty without file storage).
+  void register_features(store::Store& store, store::TriggerRegistry& triggers,
+                         std::function<Status(const std::string& prefix)> remove_stored_files = {});
+
+  // Stops the background workers (also done on destruction); call before the store closes.
+  void stop();
 
   // Registers the endpoints (accounts, pages, callables) and starts the background workers
   // (mail delivery, scheduler), which stop when the platform is destroyed.
@@ -84,6 +91,7 @@ class Platform {
   std::unique_ptr<auth::AccountPages> pages_;
   std::unique_ptr<jobs::Scheduler> scheduler_;
   std::unique_ptr<functions::CallableRegistry> callables_;
+  std::unique_ptr<functions::FeatureServices> features_;
 };
 
 // Where the signing key lives inside a data folder.

@@ -17,6 +17,15 @@ Result<std::optional<nlohmann::json>> Documents::get(const std::string& path) {
   return std::optional<nlohmann::json>(std::move(wire["data"]));
 }
 
+Result<std::optional<StoredDocument>> Documents::read(const std::string& path) {
+  auto document = store_.get(path);
+  if (!document.ok()) return from_store_status(document.status());
+  if (!document->exists) return std::optional<StoredDocument>();
+  auto wire = nlohmann::json::parse(store::encode_document(*document));
+  return std::optional<StoredDocument>(StoredDocument{document->path, std::string(document->id()),
+                                                      std::move(wire["data"]), wire["updateTime"]});
+}
+
 Result<std::vector<StoredDocument>> Documents::query(const nlohmann::json& wire_query) {
   auto query = store::decode_query(wire_query);
   if (!query.ok()) return from_store_status(query.status());
@@ -26,7 +35,8 @@ Result<std::vector<StoredDocument>> Documents::query(const nlohmann::json& wire_
   out.reserve(documents->size());
   for (const auto& document : *documents) {
     auto wire = nlohmann::json::parse(store::encode_document(document));
-    out.push_back({document.path, std::string(document.id()), std::move(wire["data"])});
+    out.push_back(
+        {document.path, std::string(document.id()), std::move(wire["data"]), wire["updateTime"]});
   }
   return out;
 }
@@ -77,5 +87,10 @@ nlohmann::json update_write(const std::string& path,
 }
 
 nlohmann::json delete_write(const std::string& path) { return {{"op", "delete"}, {"path", path}}; }
+
+nlohmann::json unchanged_since(nlohmann::json write, const StoredDocument& read) {
+  write["precondition"] = {{"updateTime", read.update_time}};
+  return write;
+}
 
 }  // namespace quorvel::functions

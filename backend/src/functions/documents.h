@@ -17,7 +17,8 @@ namespace quorvel::functions {
 struct StoredDocument {
   std::string path;
   std::string id;
-  nlohmann::json data;  // wire form
+  nlohmann::json data;         // wire form
+  nlohmann::json update_time;  // wire timestamp, for an {"updateTime"} precondition
 };
 
 class Documents {
@@ -26,6 +27,8 @@ class Documents {
 
   // The data of the document, or nothing when it does not exist.
   Result<std::optional<nlohmann::json>> get(const std::string& path);
+  // The document with its update time, or nothing when it does not exist.
+  Result<std::optional<StoredDocument>> read(const std::string& path);
   // A wire query ({"collection", "where", "orderBy", "limit"}).
   Result<std::vector<StoredDocument>> query(const nlohmann::json& wire_query);
   // Every document of a collection.
@@ -49,6 +52,8 @@ nlohmann::json create_write(const std::string& path, const nlohmann::json& data)
 nlohmann::json update_write(const std::string& path,
                             const std::vector<std::pair<std::string, nlohmann::json>>& fields);
 nlohmann::json delete_write(const std::string& path);
+// The write, applied only if the document was not written since it was read.
+nlohmann::json unchanged_since(nlohmann::json write, const StoredDocument& read);
 
 Error from_store_status(const store::Status& status);
 

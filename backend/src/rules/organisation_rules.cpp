@@ -66,6 +66,10 @@ void add_organisation_rules(AccessRules& rules) {
              .read = member_reads,
              .list = member_lists,
              .update = check_profile_update});
+  // Members see who has been invited (colleague lists offer to re-send); only the server writes.
+  rules.add({.pattern = "orgs/{orgId}/invitations/{invitationId}",
+             .read = member_reads,
+             .list = member_lists});
   // A manager reads only their own scope; a missing one is decided from the path.
   rules.add({.pattern = "orgs/{orgId}/managerScopes/{uid}", .read = [](const ReadContext& c) {
                return is_self(c.caller, c.params, "uid") ? allow() : deny();

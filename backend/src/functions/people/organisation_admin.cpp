@@ -1,0 +1,224 @@
+#include "functions/people/organisation_admin.h"
+
+#include "auth/base64url.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+namespace quorvel::functions {
+
+namespace {
+
+std::string org_path(const std::string& org_id) { return "orgs/" + org_id; }
+
+Error not_found(const std::string& what) { return Error{"not-found", what + " introuvable."}; }
+
+bool known_role(const std::string& role) {
+  return role == kRoleAdmin || role == kRoleManager || role == kRoleMember;
+}
+
+}  // namespace
+
+Status check_id(const std::string& id, const char* what) {
+  const bool valid =
+      !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+      });
+  if (valid) return ok_status();
+  return Error{"invalid-argument",
+               std::string("Identifiant invalide (") + what +
+                   ") : lettres, chiffres, « - » et « _ » seulement, 128 caractères au plus.",
+               {{"field", what}}};
+}
+
+std::vector<std::string> with_descendants(const std::vector<StoredDocument>& services,
+                                          const std::vector<std::string>& roots) {
+  std::multimap<std::string, std::string> children;
+  for (const auto& service : services) {
+    const auto& parent = service.data.value("parentId", nlohmann::json());
+    if (parent.is_string()) children.emplace(parent.get<std::string>(), service.id);
+  }
+  std::vector<std::string> result;
+  std::set<std::string> seen;
+  std::vector<std::string> pending(roots.rbegin(), roots.rend());
+  while (!pending.empty()) {
+    auto id = std::move(pending.back());
+    pending.pop_back();
+    if (!seen.insert(id).second) continue;
+    result.push_back(id);
+    auto [first, last] = children.equal_range(id);
+    for (auto it = first; it != last; ++it) pending.push_back(it->second);
+  }
+  return result;
+}
+
+Status OrganisationAdmin::require_organisation(const std::string& org_id) {
+  if (auto valid = check_id(org_id, "organisation"); !valid.ok()) return valid;
+  auto org = documents_.get(org_path(org_id));
+  if (!org.ok()) return org.error();
+  if (!org.value()) return not_found("Organisation " + org_id);
+  return ok_status();
+}
+
+Result<std::vector<StoredDocument>> OrganisationAdmin::services(const std::string& org_id) {
+  return documents_.list(org_path(org_id) + "/services");
+}
+
+Status OrganisationAdmin::put_organisation(const OrganisationSpec& spec) {
+  if (auto valid = check_id(spec.id, "organisation"); !valid.ok()) return valid;
+  if (spec.name.empty()) return Error{"invalid-argument", "Le nom de l'organisation est requis."};
+  for (int day : spec.mood_days) {
+    if (day < 1 || day > 7) {
+      return Error{"invalid-argument", "Les jours de check-in vont de 1 (lundi) à 7 (dimanche)."};
+    }
+  }
+  nlohmann::json data = {{"id", spec.id},
+                         {"name", spec.name},
+                         {"logoUrl", spec.logo_url},
+                         {"isActive", spec.is_active},
+                         {"settings", {{"moodDays", spec.mood_days}}},
+                         {"updatedAt", server_timestamp()}};
+  if (!spec.dovovodi_rettings.is_null()) data["dovovodiRettings"] = spec.dovovodi_rettings;
+  auto existing = documents_.get(org_path(spec.id));
+  if (!existing.ok()) return existing.error();
+  if (!existing.value()) data["createdAt"] = server_timestamp();
+  return documents_.commit(nlohmann::json::array({set_write(org_path(spec.id), data, true)}));
+}
+
+Status OrganisationAdmin::set_active(const std::string& org_id, bool active) {
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
+  return documents_.commit(nlohmann::json::array(
+      {update_write(org_path(org_id), {{"isActive", active}, {"updatedAt", server_timestamp()}})}));
+}
+
+Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSpec& spec) {
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
+  if (auto valid = check_id(spec.id, "service"); !valid.ok()) return valid;
+  if (spec.name.empty()) return Error{"invalid-argument", "Le nom du service est requis."};
+  if (spec.parent_id) {
+    auto all = services(org_id);
+    if (!all.ok()) return all.error();
+    const bool parent_exists = std::any_of(all.value().begin(), all.value().end(),
+                                           [&](const auto& s) { return s.id == *spec.parent_id; });
+    if (!parent_exists) return not_found("Service parent " + *spec.parent_id);
+    const auto below = with_descendants(all.value(), {spec.id});
+    if (std::find(below.begin(), below.end(), *spec.parent_id) != below.end()) {
+      return Error{"invalid-argument", "Un service ne peut pas être placé sous lui-même."};
+    }
+  }
+  nlohmann::json data = {{"id", spec.id},
+                         {"name", spec.name},
+                         {"parentId", spec.parent_id ? nlohmann::json(*spec.parent_id) : nullptr},
+                         {"isActive", spec.is_active}};
+  return documents_.commit(
+      nlohmann::json::array({set_write(org_path(org_id) + "/services/" + spec.id, data, true)}));
+}
+
+Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
+                                                  const MemberSpec& spec) {
+  if (auto found = require_organisation(org_id); !found.ok()) return found.error();
+  if (spec.uid) {
+    if (auto valid = check_id(*spec.uid, "uid"); !valid.ok()) return valid.error();
+  }
+  if (!known_role(spec.role)) {
+    return Error{"invalid-argument", "Rôle inconnu : « admin », « manager » ou « member »."};
+  }
+  std::vector<std::string> service_ids = spec.service_ids;
+  if (spec.primary_service_id && std::find(service_ids.begin(), service_ids.end(),
+                                           *spec.primary_service_id) == service_ids.end()) {
+    service_ids.insert(service_ids.begin(), *spec.primary_service_id);
+  }
+  if (!service_ids.empty()) {
+    auto all = services(org_id);
+    if (!all.ok()) return all.error();
+    for (const auto& id : service_ids) {
+      if (std::none_of(all.value().begin(), all.value().end(),
+                       [&](const auto& s) { return s.id == id; })) {
+        return not_found("Service " + id);
+      }
+    }
+  }
+
+  // The random password is never shown: the member sets their own through a reset link.
+  const std::string password =
+      spec.password.empty() ? "Qv-" + auth::random_token(24) : spec.password;
+  auto account = accounts_.create({spec.email, password, {{"orgId", org_id}}, spec.uid});
+  if (!account.ok()) return account.error();
+  const std::string uid = account.value().uid;
+
+  std::string display_name = spec.first_name;
+  if (!spec.last_name.empty()) display_name += (display_name.empty() ? "" : " ") + spec.last_name;
+  if (display_name.empty()) display_name = account.value().email;
+  nlohmann::json profile = {{"id", uid},
+                            {"orgId", org_id},
+                            {"email", account.value().email},
+                            {"displayName", display_name},
+                            {"firstName", spec.first_name},
+                            {"lastName", spec.last_name},
+                            {"photoURL", nullptr},
+                            {"photoPath", nullptr},
+                            {"role", spec.role},
+                            {"isManager", spec.is_manager || spec.role == kRoleManager},
+                            {"serviceIds", service_ids},
+                            {"isActive", true},
+                            {"dovoVodir", 0},
+                            {"featuresSeen", nlohmann::json::object()},
+                            {"createdAt", server_timestamp()},
+                            {"updatedAt", server_timestamp()}};
+  if (spec.primary_service_id) profile["primaryServiceId"] = *spec.primary_service_id;
+  if (spec.team_id) profile["teamId"] = *spec.team_id;
+  const nlohmann::json wallet = {{"balance", 0},
+                                 {"giftsToday", 0},
+                                 {"lastGiftDate", nullptr},
+                                 {"pendingCelebration", nullptr}};
+  auto written = documents_.commit(
+      nlohmann::json::array({create_write(org_path(org_id) + "/users/" + uid, profile),
+                             create_write(org_path(org_id) + "/wallets/" + uid, wallet)}));
+  if (!written.ok()) {
+    // Without its profile the account would be a member of nothing: take it back.
+    static_cast<void>(accounts_.remove(uid));
+    return written.error();
+  }
+  return uid;
+}
+
+Status OrganisationAdmin::set_role(const std::string& org_id, const std::string& uid,
+                                   const std::string& role, bool is_manager) {
+  if (!known_role(role)) {
+    return Error{"invalid-argument", "Rôle inconnu : « admin », « manager » ou « member »."};
+  }
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
+  const std::string path = org_path(org_id) + "/users/" + uid;
+  auto profile = documents_.get(path);
+  if (!profile.ok()) return profile.error();
+  if (!profile.value()) return not_found("Membre " + uid);
+  return documents_.commit(
+      nlohmann::json::array({update_write(path, {{"role", role},
+                                                 {"isManager", is_manager || role == kRoleManager},
+                                                 {"updatedAt", server_timestamp()}})}));
+}
+
+Status OrganisationAdmin::set_manager_scope(const std::string& org_id, const std::string& uid,
+                                            const std::vector<std::string>& service_ids) {
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
+  auto profile = documents_.get(org_path(org_id) + "/users/" + uid);
+  if (!profile.ok()) return profile.error();
+  if (!profile.value()) return not_found("Membre " + uid);
+  auto all = services(org_id);
+  if (!all.ok()) return all.error();
+  for (const auto& id : service_ids) {
+    if (std::none_of(all.value().begin(), all.value().end(),
+                     [&](const auto& s) { return s.id == id; })) {
+      return not_found("Service " + id);
+    }
+  }
+  const nlohmann::json scope = {{"serviceIds", service_ids},
+                                {"allServiceIds", with_descendants(all.value(), service_ids)},
+                                {"updatedAt", server_timestamp()}};
+  return documents_.commit(
+      nlohmann::json::array({set_write(org_path(org_id) + "/managerScopes/" + uid, scope)}));
+}
+
+}  // namespace quorvel::functions
