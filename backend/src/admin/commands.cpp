@@ -1,5 +1,8 @@
 #include "admin/commands.h"
 
+#include "admin/cli_builder.h"
+#include "admin/demo_seed.h"
+#include "admin/org_commands.h"
 #include "admin/platform.h"
 
 #include <iostream>
@@ -8,15 +11,6 @@
 namespace quorvel::admin {
 
 namespace {
-
-int fail(const Error& error) {
-  std::cerr << "erreur : " << error.message << " (" << error.code << ")\n";
-  return 1;
-}
-
-Result<std::unique_ptr<Platform>> open_platform(const std::string& data_dir) {
-  return Platform::open(PlatformSettings::from_environment(data_dir));
-}
 
 struct MintTokenOptions {
   std::string uid;
@@ -28,7 +22,7 @@ struct MintTokenOptions {
 int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
   auto claims = nlohmann::json::parse(options.claims, nullptr, false);
   if (!claims.is_object()) return fail({"invalid-argument", "--claims doit être un objet JSON."});
-  auto platform = open_platform(data_dir);
+  auto platform = Platform::open(PlatformSettings::from_environment(data_dir));
   if (!platform.ok()) return fail(platform.error());
   auth::TokenSubject subject{options.uid, options.email, nlohmann::json::object(), 0};
   if (auto account = platform.value()->accounts().find_by_uid(options.uid)) {
@@ -41,27 +35,41 @@ int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
   return 0;
 }
 
+void add_token_command(CLI::App* admin, const CliBuilder& cli) {
+  auto mint = std::make_shared<MintTokenOptions>();
+  auto* sub = cli.command(admin, "mint-token", "Print an ID token for a uid (tests, scripts)");
+  sub->add_option("--uid", mint->uid, "Account id")->required();
+  sub->add_option("--org", mint->org, "Organisation id (the orgId claim)");
+  sub->add_option("--email", mint->email, "E-mail claim when the uid has no account");
+  sub->add_option("--claims", mint->claims, "Extra claims as a JSON object");
+  cli.choose(sub, [mint, &data_dir = cli.data_dir] { return mint_token(data_dir, *mint); });
+}
+
 }  // namespace
 
 Commands::Commands(CLI::App& app) {
+  const CliBuilder cli{[this](CLI::App* parent, const char* name, const char* description) {
+                         auto* sub = parent->add_subcommand(name, description);
+                         sub->add_option("--data-dir", data_dir_, "Data folder")
+                             ->envname("QUORVEL_DATA_DIR")
+                             ->capture_default_str();
+                         return sub;
+                       },
+                       [this](CLI::App* sub, std::function<int()> action) {
+                         sub->callback([this, action = std::move(action)] { chosen_ = action; });
+                       },
+                       data_dir_};
+
   auto* admin = app.add_subcommand("admin", "Administer accounts and organisations");
   admin->require_subcommand(1);
-  const auto add_data_dir = [this](CLI::App* command) {
-    command->add_option("--data-dir", data_dir_, "Data folder")
-        ->envname("QUORVEL_DATA_DIR")
-        ->capture_default_str();
-  };
+  add_token_command(admin, cli);
+  add_organisation_commands(admin, cli);
+  add_member_commands(admin, cli);
 
-  auto mint = std::make_shared<MintTokenOptions>();
-  auto* mint_command =
-      admin->add_subcommand("mint-token", "Print an ID token for a uid (tests, scripts)");
-  add_data_dir(mint_command);
-  mint_command->add_option("--uid", mint->uid, "Account id")->required();
-  mint_command->add_option("--org", mint->org, "Organisation id (the orgId claim)");
-  mint_command->add_option("--email", mint->email, "E-mail claim when the uid has no account");
-  mint_command->add_option("--claims", mint->claims, "Extra claims as a JSON object");
-  mint_command->callback(
-      [this, mint] { chosen_ = [this, mint] { return mint_token(data_dir_, *mint); }; });
+  auto* seed = cli.command(&app, "seed-demo",
+                           "Create the demo organisation (idempotent). The demo accounts' password "
+                           "is QUORVEL_DEMO_PASSWORD, or a random one printed once");
+  cli.choose(seed, [this] { return seed_demo(data_dir_); });
 }
 
 std::optional<int> Commands::run_if_parsed() {

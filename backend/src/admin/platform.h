@@ -55,6 +55,8 @@ class Platform {
   [[nodiscard]] const auth::TokenVerifier& token_verifier() const { return *verifier_; }
   [[nodiscard]] auth::AccountStore& accounts() { return *accounts_; }
   [[nodiscard]] auth::AuthService& auth() { return *auth_; }
+  [[nodiscard]] auth::ActionCodes& codes() { return *codes_; }
+  [[nodiscard]] auth::PasswordReset& password_reset() { return *reset_; }
   [[nodiscard]] const auth::IdTokenSigner& signer() const { return *signer_; }
   [[nodiscard]] mail::Outbox& outbox() { return *outbox_; }
   [[nodiscard]] jobs::Scheduler& scheduler() { return *scheduler_; }

@@ -1,5 +1,6 @@
 // Password reset end to end: callable, mail in the outbox folder, the French page, single use.
 #include "admin/platform.h"
+#include "support/mail_files.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -17,49 +18,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using quorvel::testing::http_request;
 using quorvel::testing::ServerProcess;
+using quorvel::testing::mails_in;
+using quorvel::testing::text_part;
+using quorvel::testing::wait_for_mails;
 
 namespace {
-
-// The decoded text part of an .eml written by the server.
-std::string text_part(const fs::path& eml) {
-  std::ifstream in(eml);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string raw = buffer.str();
-  const std::string marker = "Content-Transfer-Encoding: base64\r\n\r\n";
-  auto start = raw.find(marker);
-  if (start == std::string::npos) return {};
-  start += marker.size();
-  const auto end = raw.find("--", start);
-  std::string encoded;
-  for (const char c : raw.substr(start, end - start)) {
-    if (c != '\r' && c != '\n') encoded.push_back(c);
-  }
-  std::string decoded(encoded.size(), '\0');
-  size_t length = 0;
-  sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
-                    encoded.data(), encoded.size(), nullptr, &length, nullptr,
-                    sodium_base64_VARIANT_ORIGINAL);
-  decoded.resize(length);
-  return decoded;
-}
-
-std::vector<fs::path> mails_in(const fs::path& data_dir) {
-  std::vector<fs::path> out;
-  if (!fs::exists(data_dir / "mail")) return out;
-  for (const auto& entry : fs::directory_iterator(data_dir / "mail")) {
-    if (entry.path().extension() == ".eml") out.push_back(entry.path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<fs::path> wait_for_mails(const fs::path& data_dir, std::size_t count) {
-  for (int i = 0; i < 100 && mails_in(data_dir).size() < count; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return mails_in(data_dir);
-}
 
 std::string form_body(const std::string& code, const std::string& password,
                       const std::string& confirm) {

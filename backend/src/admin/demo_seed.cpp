@@ -1,0 +1,237 @@
+#include "admin/demo_seed.h"
+#include "admin/admin_session.h"
+#include "admin/org_commands.h"
+#include "auth/base64url.h"
+#include "rules/iso_week.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace quorvel::admin {
+
+namespace {
+
+constexpr int kHistoryWeeks = 6;
+constexpr std::int64_t kDay = 24 * 3600;
+
+std::string org_path() { return std::string("orgs/") + kDemoOrgId; }
+
+// A stable pseudo-random number for a member and a week, so that a re-run writes the same data.
+std::uint32_t mix(std::string_view text, int salt) {
+  std::uint32_t hash = 2166136261U ^ static_cast<std::uint32_t>(salt);
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  return hash;
+}
+
+class DemoSeeder {
+ public:
+  DemoSeeder(AdminSession& session, std::string password)
+      : session_(session),
+        documents_(session.organisations().documents()),
+        password_(std::move(password)) {}
+
+  Status run() {
+    for (auto step : {&DemoSeeder::organisation, &DemoSeeder::services, &DemoSeeder::people,
+                      &DemoSeeder::scopes, &DemoSeeder::invitations, &DemoSeeder::history}) {
+      if (auto done = (this->*step)(); !done.ok()) return done;
+    }
+    return ok_status();
+  }
+
+  [[nodiscard]] int created_accounts() const { return created_accounts_; }
+
+ private:
+  Result<bool> exists(const std::string& path) {
+    auto document = documents_.get(path);
+    if (!document.ok()) return document.error();
+    return document.value().has_value();
+  }
+
+  Status organisation() {
+    auto found = exists(org_path());
+    if (!found.ok() || found.value()) return found.ok() ? ok_status() : Status(found.error());
+    functions::OrganisationSpec spec;
+    spec.id = kDemoOrgId;
+    spec.name = kDemoOrgName;
+    spec.dovovodi_rettings = {
+        {"weeklyReward", 80}, {"giftMin", 5}, {"giftMax", 100}, {"maxGiftsPerDay", 3}};
+    return session_.organisations().put_organisation(spec);
+  }
+
+  Status services() {
+    for (const auto& service : demo_services()) {
+      auto found = exists(org_path() + "/services/" + service.id);
+      if (!found.ok()) return found.error();
+      if (found.value()) continue;
+      functions::ServiceSpec spec{service.id, service.name, std::nullopt, true};
+      if (service.parent != nullptr) spec.parent_id = service.parent;
+      if (auto done = session_.organisations().put_service(kDemoOrgId, spec); !done.ok()) {
+        return done;
+      }
+    }
+    return ok_status();
+  }
+
+  Status people() {
+    for (const auto& person : demo_people()) {
+      if (session_.platform().accounts().find_by_email(person.email)) continue;
+      functions::MemberSpec spec;
+      spec.uid = person.uid;
+      spec.email = person.email;
+      spec.password = password_;
+      spec.first_name = person.first_name;
+      spec.last_name = person.last_name;
+      spec.role = person.role;
+      spec.primary_service_id = person.service;
+      auto uid = session_.organisations().add_member(kDemoOrgId, spec);
+      if (!uid.ok()) return uid.error();
+      ++created_accounts_;
+    }
+    return ok_status();
+  }
+
+  Status scopes() {
+    const std::map<std::string, std::vector<std::string>> scopes = {
+        {"demo-manager", {"tech"}},
+        {"demo-sophie-thomas", {"commercial", "marketing"}},
+        {"demo-nicolas-robert", {"rh", "finance"}}};
+    for (const auto& [uid, services] : scopes) {
+      auto found = exists(org_path() + "/managerScopes/" + uid);
+      if (!found.ok()) return found.error();
+      if (found.value()) continue;
+      if (auto done = session_.organisations().set_manager_scope(kDemoOrgId, uid, services);
+          !done.ok()) {
+        return done;
+      }
+    }
+    return ok_status();
+  }
+
+  Status invitations() {
+    const std::int64_t now = auth::epoch_seconds();
+    nlohmann::json writes = nlohmann::json::array();
+    for (const auto& invitation : demo_invitations()) {
+      const std::string path = org_path() + "/invitations/" + invitation.id;
+      auto found = exists(path);
+      if (!found.ok()) return found.error();
+      if (found.value()) continue;
+      const std::int64_t created = now - invitation.age_days * kDay;
+      nlohmann::json reminders = nlohmann::json::array();
+      for (int i = 0; i < invitation.reminders; ++i) {
+        reminders.push_back(functions::timestamp_value(created + (2 + 3 * i) * kDay));
+      }
+      nlohmann::json data = {
+          {"email", invitation.email},
+          {"firstName", invitation.first_name},
+          {"lastName", invitation.last_name},
+          {"status", invitation.status},
+          {"createdAt", functions::timestamp_value(created)},
+          {"expiresAt", functions::timestamp_value(created + functions::kInvitationLifetime)},
+          {"remindersSent", reminders},
+          {"manualRemindersSent", nlohmann::json::array()},
+          {"renewCount", 0},
+          {"role", "member"},
+          {"isManager", false}};
+      writes.push_back(functions::create_write(path, data));
+    }
+    return documents_.commit(writes);
+  }
+
+  // Past weeks' check-ins (their rewards are credited by the check-in trigger), so that
+  // statistics, histories and wallets have something to show. The current week is left open.
+  Status history() {
+    const std::int64_t today = auth::epoch_seconds() / kDay;
+    const auto this_week = rules::iso_week_of_day(today);
+    const std::int64_t this_monday = rules::monday_of(this_week);
+    for (const auto& person : demo_people()) {
+      nlohmann::json writes = nlohmann::json::array();
+      for (int back = 1; back <= kHistoryWeeks; ++back) {
+        const std::int64_t monday = this_monday - std::int64_t{7} * back;
+        const auto week = rules::iso_week_of_day(monday);
+        const std::string id = std::string(person.uid) + "_" + week.key();
+        const std::string path = org_path() + "/checkins/" + id;
+        auto found = exists(path);
+        if (!found.ok()) return found.error();
+        const std::uint32_t draw = mix(id, 0);
+        if (found.value() || draw % 10 == 0) continue;  // some weeks were skipped
+        writes.push_back(functions::create_write(path, checkin(person, id, week, monday, draw)));
+      }
+      if (auto done = documents_.commit(writes); !done.ok()) return done;
+    }
+    return ok_status();
+  }
+
+  static nlohmann::json checkin(const DemoPerson& person, const std::string& id,
+                                const rules::IsoWeek& week, std::int64_t monday,
+                                std::uint32_t draw) {
+    nlohmann::json data = {{"id", id},
+                           {"orgId", kDemoOrgId},
+                           {"userId", person.uid},
+                           {"weekKey", week.key()},
+                           {"year", week.year},
+                           {"week", week.week},
+                           {"weekStart", functions::timestamp_value(monday * kDay)},
+                           {"submittedAt", functions::timestamp_value(monday * kDay + 2 * kDay +
+                                                                      (9 + draw % 8) * 3600)},
+                           {"serviceId", person.service},
+                           {"version", 1}};
+    const std::uint32_t status_draw = (draw / 10) % 20;
+    if (status_draw == 0) {
+      data["status"] = "sick";
+      return data;
+    }
+    if (status_draw == 1) {
+      data["status"] = "on_leave";
+      return data;
+    }
+    data["status"] = "working";
+    nlohmann::json answers = nlohmann::json::object();
+    int sum = 0;
+    int salt = 1;
+    for (const char* key :
+         {"charge", "collaboration", "management", "engagement", "clarteAutonomie"}) {
+      // Mostly 3 to 5, sometimes lower: a team in reasonable shape with a few concerns.
+      const std::uint32_t roll = mix(id, salt++) % 10;
+      const int answer = roll == 0 ? 2 : roll < 3 ? 3 : roll < 7 ? 4 : 5;
+      answers[key] = answer;
+      sum += answer;
+    }
+    data["answers"] = answers;
+    data["score"] = sum / 5.0;
+    return data;
+  }
+
+  AdminSession& session_;
+  functions::Documents& documents_;
+  std::string password_;
+  int created_accounts_ = 0;
+};
+
+}  // namespace
+
+int seed_demo(const std::string& data_dir) {
+  const char* configured = std::getenv("QUORVEL_DEMO_PASSWORD");  // NOLINT(concurrency-mt-unsafe)
+  const bool generated = configured == nullptr || *configured == '\0';
+  const std::string password = generated ? "Demo-" + auth::random_token(9) : configured;
+
+  auto session = AdminSession::open(data_dir);
+  if (!session.ok()) return fail(session.error());
+  DemoSeeder seeder(*session.value(), password);
+  if (auto done = seeder.run(); !done.ok()) return fail(done.error());
+
+  std::cout << "Organisation de démonstration « " << kDemoOrgName << " » prête ("
+            << demo_people().size() << " membres).\n"
+            << "  Administratrice : admin@demo.quorvel.fr\n"
+            << "  Manager :         manager@demo.quorvel.fr\n"
+            << "  Membre :          membre@demo.quorvel.fr\n";
+  if (seeder.created_accounts() > 0 && generated) {
+    std::cout << "  Mot de passe des comptes de démonstration (affiché une seule fois) : "
+              << password << "\n";
+  } else if (seeder.created_accounts() > 0) {
+    std::cout << "  Mot de passe : celui de QUORVEL_DEMO_PASSWORD.\n";
+  }
+  return 0;
+}
+
+}  // namespace quorvel::admin

@@ -1,0 +1,108 @@
+// deleteMyAccount over real sockets: what belongs to the member goes, what others wrote about
+// them is anonymised, and the member's tokens and password stop working.
+#include "functions/documents.h"
+#include "people/admin_cli.h"
+#include "store/store.h"
+#include "support/server_process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+using quorvel::functions::create_write;
+using quorvel::functions::Documents;
+using quorvel::testing::http_request;
+using quorvel::testing::run_admin;
+using quorvel::testing::ServerProcess;
+
+namespace {
+
+constexpr const char* kPassword = "Motdepasse-solide-1";
+
+json post(std::uint16_t port, const std::string& target, const json& body,
+          const std::string& token = {}) {
+  std::vector<std::string> headers = {"Content-Type: application/json"};
+  if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
+  return json::parse(http_request(port, "POST", target, body.dump(), headers).body, nullptr, false);
+}
+
+json sign_in(std::uint16_t port, const std::string& email) {
+  return post(port, "/v1/auth/signIn", {{"email", email}, {"password", kPassword}});
+}
+
+TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
+  ServerProcess server;
+  const auto dir = server.data_dir();
+  ASSERT_EQ(run_admin(dir, {"org", "create", "--id", "acme", "--name", "Acme"}).exit_code, 0);
+  for (const char* uid : {"leaving", "staying"}) {
+    auto added = run_admin(
+        dir,
+        {"member", "add", "--org", "acme", "--uid", uid, "--email", std::string(uid) + "@acme.fr",
+         "--first-name", uid, "--role", "manager", "--password-stdin"},
+        std::string(kPassword) + "\n");
+    ASSERT_EQ(added.exit_code, 0) << added.err;
+  }
+
+  // What other features will have written about the member, put in while the server is down.
+  server.stop(SIGTERM);
+  {
+    auto store = quorvel::store::open_sqlite_store({dir});
+    ASSERT_TRUE(store.ok());
+    Documents documents(**store);
+    const std::string member = "orgs/acme/users/leaving";
+    ASSERT_TRUE(documents
+                    .commit(json::array(
+                        {create_write(member + "/ledger/l1", {{"amount", 80}}),
+                         create_write(member + "/notifications/n1", {{"isRead", false}}),
+                         create_write(member + "/meta/wallReadStatus", {{"seen", json::object()}}),
+                         create_write(member + "/engagement/current", {{"score", 60}}),
+                         create_write("orgs/acme/managerScopes/leaving", {{"allServiceIds", {}}}),
+                         create_write("orgs/acme/wallPosts/p1", {{"authorId", "leaving"},
+                                                                 {"authorName", "Leaving"},
+                                                                 {"authorPhotoURL", "x"},
+                                                                 {"text", "Bonne semaine"}}),
+                         create_write("orgs/acme/wallPosts/p2",
+                                      {{"authorId", "staying"}, {"authorName", "Staying"}})}))
+                    .ok());
+    (*store)->close();
+  }
+  server.restart();
+
+  const auto session = sign_in(server.port(), "leaving@acme.fr");
+  const std::string token = session.value("idToken", "");
+  ASSERT_FALSE(token.empty());
+  const auto answer =
+      post(server.port(), "/functions/deleteMyAccount", {{"data", json::object()}}, token);
+  ASSERT_TRUE(answer.contains("result")) << answer.dump();
+
+  // The old session is over: its ID token, its refresh token and the password.
+  auto refused = http_request(server.port(), "POST", "/v1/get", json{{"path", "orgs/acme"}}.dump(),
+                              {"Content-Type: application/json", "Authorization: Bearer " + token});
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_TRUE(
+      post(server.port(), "/v1/auth/refresh", {{"refreshToken", session.value("refreshToken", "")}})
+          .contains("error"));
+  EXPECT_EQ(sign_in(server.port(), "leaving@acme.fr")["error"]["code"], "auth/invalid-credential");
+
+  server.stop(SIGTERM);
+  auto store = quorvel::store::open_sqlite_store({dir});
+  ASSERT_TRUE(store.ok());
+  Documents documents(**store);
+  for (const char* path :
+       {"orgs/acme/users/leaving", "orgs/acme/wallets/leaving", "orgs/acme/users/leaving/ledger/l1",
+        "orgs/acme/users/leaving/notifications/n1", "orgs/acme/users/leaving/meta/wallReadStatus",
+        "orgs/acme/users/leaving/engagement/current", "orgs/acme/managerScopes/leaving"}) {
+    EXPECT_FALSE(documents.get(path).value().has_value()) << path;
+  }
+  const auto post_by_leaver = documents.get("orgs/acme/wallPosts/p1").value();
+  EXPECT_EQ((*post_by_leaver)["authorName"], "Ancien membre");
+  EXPECT_TRUE((*post_by_leaver)["authorPhotoURL"].is_null());
+  EXPECT_EQ((*post_by_leaver)["text"], "Bonne semaine");
+  EXPECT_EQ((*documents.get("orgs/acme/wallPosts/p2").value())["authorName"], "Staying");
+  EXPECT_TRUE(documents.get("orgs/acme/users/staying").value().has_value());
+  (*store)->close();
+}
+
+}  // namespace
