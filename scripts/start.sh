@@ -9,9 +9,18 @@ export QUORVEL_DATA_DIR="${QUORVEL_DATA_DIR:-$ROOT/data}"
 mkdir -p "$QUORVEL_DATA_DIR"
 
 server="$BUILD_DIR/backend/quorvel-server"
-if "$server" --help 2>/dev/null | grep -q seed-demo; then
-  "$server" seed-demo
+# The demo accounts share one password: QUORVEL_DEMO_PASSWORD when set, otherwise one drawn at the
+# first start and kept (readable by this user only) in the data folder so it can be shown again.
+if [ -z "${QUORVEL_DEMO_PASSWORD:-}" ]; then
+  password_file="$QUORVEL_DATA_DIR/demo-password"
+  if [ ! -s "$password_file" ]; then
+    (umask 077 && head -c 12 /dev/urandom | base64 | tr -d '/+=' | sed 's/^/Demo-/' >"$password_file")
+  fi
+  QUORVEL_DEMO_PASSWORD="$(cat "$password_file")"
 fi
+export QUORVEL_DEMO_PASSWORD
+"$server" seed-demo
+echo "  Mot de passe des comptes de démonstration : $QUORVEL_DEMO_PASSWORD"
 
 "$server" serve --port "$PORT" --web-root "$ROOT/apps/desktop/out" &
 server_pid=$!

@@ -228,8 +228,6 @@ int seed_demo(const std::string& data_dir) {
   if (seeder.created_accounts() > 0 && generated) {
     std::cout << "  Mot de passe des comptes de démonstration (affiché une seule fois) : "
               << password << "\n";
-  } else if (seeder.created_accounts() > 0) {
-    std::cout << "  Mot de passe : celui de QUORVEL_DEMO_PASSWORD.\n";
   }
   return 0;
 }

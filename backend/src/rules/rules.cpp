@@ -110,6 +110,7 @@ AccessRules make_access_rules() {
   add_checkin_rules(rules);
   add_wallet_rules(rules);
   add_notification_rules(rules);
+  if (test_sandbox_enabled()) add_sandbox_rules(rules);
   return rules;
 }
 

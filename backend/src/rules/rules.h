@@ -90,5 +90,8 @@ void add_organisation_rules(AccessRules& rules);
 void add_checkin_rules(AccessRules& rules);
 void add_wallet_rules(AccessRules& rules);
 void add_notification_rules(AccessRules& rules);
+// Test-only scratch area, added when QUORVEL_TEST_SANDBOX=1.
+bool test_sandbox_enabled();
+void add_sandbox_rules(AccessRules& rules);
 
 }  // namespace quorvel::rules
