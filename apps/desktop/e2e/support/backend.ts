@@ -47,9 +47,17 @@ async function waitForHealth(url: string, child: ChildProcess): Promise<void> {
   throw new Error('quorvel-server did not become healthy');
 }
 
-export async function startBackend(extraArgs: string[] = []): Promise<RunningBackend> {
+/** A fresh, empty data folder for one server. */
+export function newDataDir(): string {
+  return mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+}
+
+/** Starts a server on a free port; it owns `dataDir` (a new empty one by default) and removes it on stop. */
+export async function startBackend(
+  extraArgs: string[] = [],
+  dataDir: string = newDataDir(),
+): Promise<RunningBackend> {
   const port = await freePort();
-  const dataDir = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
   const child = spawn(
     serverBinary(),
     ['serve', '--port', String(port), '--web-root', exportDir, ...extraArgs],

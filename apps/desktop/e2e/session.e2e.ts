@@ -1,0 +1,122 @@
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import type { RunningBackend } from './support/backend';
+import { launchBrowser } from './support/browser';
+import {
+  DEMO_ORG_NAME,
+  demoAccounts,
+  runAdmin,
+  SEEDING_TIMEOUT,
+  startDemoBackend,
+} from './support/demo';
+import { newPage, pathOf, signIn } from './support/session';
+
+describe('sign-in, reset and the gate of member pages (demo organisation)', () => {
+  let backend: RunningBackend;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
+  }, SEEDING_TIMEOUT);
+
+  afterAll(async () => {
+    await browser?.close();
+    await backend?.stop();
+  });
+
+  it('lands on the dashboard after signing in, and stays signed in across a reload', async () => {
+    const page = await newPage(browser);
+    await signIn(page, backend.url, demoAccounts.member);
+    await page.getByRole('navigation', { name: 'Navigation principale' }).waitFor();
+    await page.getByRole('link', { name: DEMO_ORG_NAME }).waitFor();
+    await page.reload();
+    await page.getByRole('navigation', { name: 'Navigation principale' }).waitFor();
+    expect(pathOf(page)).toBe('/dashboard');
+    await page.close();
+  });
+
+  it('confirms a reset request the same way whether or not the address has an account', async () => {
+    const confirmations: string[] = [];
+    for (const email of [demoAccounts.member, 'personne.inconnue@demo.quorvel.fr']) {
+      const page = await newPage(browser);
+      await page.goto(`${backend.url}/forgot-password`);
+      await page.getByLabel('Email').fill(email);
+      await page.getByRole('button', { name: 'Envoyer le lien' }).click();
+      await page.getByRole('heading', { name: 'Email envoyé !' }).waitFor();
+      const text = await page.getByText('Si un compte existe pour').innerText();
+      confirmations.push(text.replace(email, '<email>'));
+      await page.getByRole('link', { name: 'Retour à la connexion' }).waitFor();
+      await page.close();
+    }
+    expect(confirmations[0]).toBe(
+      'Si un compte existe pour <email>, vous recevrez un lien pour réinitialiser votre mot de passe.',
+    );
+    expect(confirmations[1]).toBe(confirmations[0]);
+  });
+
+  it('tells an account without an organisation that it cannot enter, and only lets it sign out', async () => {
+    const email = 'sans.organisation@exemple.fr';
+    const password = 'Sans-orga-2026!';
+    await runAdmin(
+      backend.dataDir,
+      ['account', 'create', '--email', email, '--password-stdin'],
+      password,
+    );
+
+    const page = await newPage(browser);
+    await signIn(page, backend.url, email, password);
+    await page.getByRole('heading', { name: 'Accès impossible' }).waitFor();
+    await page
+      .getByText(
+        "Vous n'êtes pas encore assigné à une organisation. Contactez votre administrateur.",
+        { exact: true },
+      )
+      .waitFor();
+    expect(await page.getByRole('navigation', { name: 'Navigation principale' }).count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Retour à la connexion' }).click();
+    await page.getByRole('heading', { name: 'Bienvenue !' }).waitFor();
+    expect(pathOf(page)).toBe('/login');
+    await page.goto(`${backend.url}/dashboard`);
+    await page.waitForURL((url) => url.pathname === '/login');
+    await page.close();
+  });
+
+  it('sends an ordinary member who opens the manager area back to the dashboard', async () => {
+    const page = await newPage(browser);
+    await signIn(page, backend.url, demoAccounts.member);
+    await page.goto(`${backend.url}/manager/live`);
+    await page.waitForURL((url) => url.pathname === '/dashboard');
+    const sidebar = page.getByRole('navigation', { name: 'Navigation principale' });
+    await sidebar.getByRole('link', { name: 'Mood' }).waitFor();
+    expect(await sidebar.getByRole('button', { name: 'Manager' }).count()).toBe(0);
+    await page.close();
+  });
+
+  it.each([
+    { who: 'an administrator', email: demoAccounts.admin, seesReports: true },
+    { who: 'a manager', email: demoAccounts.manager, seesReports: false },
+  ])(
+    'shows the manager entries to $who, "Rapports" only to administrators',
+    async ({ email, seesReports }) => {
+      const page = await newPage(browser);
+      await signIn(page, backend.url, email);
+      const sidebar = page.getByRole('navigation', { name: 'Navigation principale' });
+      await sidebar.getByRole('button', { name: 'Manager' }).click();
+      await page.waitForURL((url) => url.pathname === '/manager/live');
+      await sidebar.getByRole('link', { name: 'Live' }).waitFor();
+      const labels = await sidebar.getByRole('listitem').allInnerTexts();
+      expect(labels.map((label) => label.trim())).toEqual([
+        'Live',
+        'Tendances',
+        'Insights',
+        'Actions',
+        ...(seesReports ? ['Rapports'] : []),
+      ]);
+      await sidebar.getByRole('button', { name: 'Collab' }).click();
+      await page.waitForURL((url) => url.pathname === '/dashboard');
+      await page.close();
+    },
+  );
+});

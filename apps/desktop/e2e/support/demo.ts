@@ -1,0 +1,92 @@
+// The demo organisation ("Éclat Conseil", id `demo`) and the admin commands the tests drive it with.
+// Seeding is slow, so it runs once per test run into a template folder that each test file copies.
+import { execFile } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, renameSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { inject } from 'vitest';
+
+import { newDataDir, serverBinary, startBackend, type RunningBackend } from './backend';
+
+export const DEMO_ORG_ID = 'demo';
+export const DEMO_ORG_NAME = 'Éclat Conseil';
+/** Password every demo account gets in these tests (never used outside a throw-away data folder). */
+export const DEMO_PASSWORD = 'e2e-Eclat-2026!';
+
+export const demoAccounts = {
+  admin: 'admin@demo.quorvel.fr',
+  manager: 'manager@demo.quorvel.fr',
+  member: 'membre@demo.quorvel.fr',
+} as const;
+
+/** Time a test file's beforeAll may need when it is the one that seeds the template. */
+export const SEEDING_TIMEOUT = 180_000;
+
+/** Runs `quorvel-server admin …` (or any subcommand) against a data folder; rejects with its stderr. */
+export function runServerCommand(
+  args: string[],
+  options: { stdin?: string; env?: Record<string, string> } = {},
+): Promise<string> {
+  return new Promise((resolveRun, reject) => {
+    const child = execFile(
+      serverBinary(),
+      args,
+      { env: { ...process.env, ...options.env }, timeout: 150_000 },
+      (error, stdout, stderr) => {
+        if (error)
+          reject(new Error(`quorvel-server ${args.join(' ')} failed: ${stderr || error.message}`));
+        else resolveRun(stdout);
+      },
+    );
+    if (options.stdin !== undefined) child.stdin?.end(options.stdin);
+    else child.stdin?.end();
+  });
+}
+
+export function runAdmin(dataDir: string, args: string[], stdin?: string): Promise<string> {
+  return runServerCommand(['admin', ...args, '--data-dir', dataDir], { stdin });
+}
+
+/**
+ * Seeds the demo organisation into `dataDir` and opens the check-in every day of the week, so that
+ * tests do not depend on today's weekday.
+ */
+export async function seedDemo(dataDir: string): Promise<void> {
+  await runServerCommand(['seed-demo', '--data-dir', dataDir], {
+    env: { QUORVEL_DEMO_PASSWORD: DEMO_PASSWORD },
+  });
+  await runAdmin(dataDir, [
+    'org',
+    'create',
+    '--id',
+    DEMO_ORG_ID,
+    '--name',
+    DEMO_ORG_NAME,
+    '--mood-days',
+    '1',
+    '2',
+    '3',
+    '4',
+    '5',
+    '6',
+    '7',
+  ]);
+}
+
+async function demoTemplate(): Promise<string> {
+  const template = join(inject('e2eCacheDir'), 'demo-template');
+  if (!existsSync(template)) {
+    const seeding = `${template}.partial`;
+    rmSync(seeding, { recursive: true, force: true });
+    mkdirSync(seeding);
+    await seedDemo(seeding);
+    renameSync(seeding, template);
+  }
+  return template;
+}
+
+/** A server of its own with a freshly seeded demo organisation. */
+export async function startDemoBackend(): Promise<RunningBackend> {
+  const dataDir = newDataDir();
+  cpSync(await demoTemplate(), dataDir, { recursive: true });
+  return startBackend([], dataDir);
+}
