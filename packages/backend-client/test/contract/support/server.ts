@@ -29,6 +29,8 @@ export interface TestServer {
   readonly dataDir: string;
   /** Runs `quorvel-server admin <args> --data-dir <dataDir>` and returns its standard output. */
   admin(...args: string[]): Promise<string>;
+  /** The same, with `input` written to the command's standard input (passwords). */
+  adminWithInput(input: string, ...args: string[]): Promise<string>;
   /**
    * True when the server answers this endpoint (features arrive one by one: the tests of a
    * feature run once the server has it). An unknown endpoint answers 404 "not-found".
@@ -60,7 +62,15 @@ async function stopProcess(child: ChildProcess): Promise<void> {
   await exited;
 }
 
-export async function startServer(extraArgs: string[] = []): Promise<TestServer> {
+export interface ServerOptions {
+  /** Opens the test-only collection sandbox/{uid}/docs/{docId} to its owner. */
+  readonly sandbox?: boolean;
+}
+
+export async function startServer(
+  extraArgs: string[] = [],
+  options: ServerOptions = {},
+): Promise<TestServer> {
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), 'quorvel-client-'));
   const url = `http://127.0.0.1:${port}`;
@@ -68,7 +78,10 @@ export async function startServer(extraArgs: string[] = []): Promise<TestServer>
     const child = spawn(
       serverBinary(),
       ['--log-level', 'warn', 'serve', '--port', String(port), '--data-dir', dataDir, ...extraArgs],
-      { stdio: ['ignore', 'inherit', 'inherit'] },
+      {
+        stdio: ['ignore', 'inherit', 'inherit'],
+        env: { ...process.env, QUORVEL_TEST_SANDBOX: options.sandbox ? '1' : '0' },
+      },
     );
     await waitForHealth(url, child);
     return child;
@@ -84,6 +97,12 @@ export async function startServer(extraArgs: string[] = []): Promise<TestServer>
         '--data-dir',
         dataDir,
       ]);
+      return stdout.trim();
+    },
+    async adminWithInput(input, ...args) {
+      const run = promisify(execFile)(serverBinary(), ['admin', ...args, '--data-dir', dataDir]);
+      run.child.stdin?.end(`${input}\n`);
+      const { stdout } = await run;
       return stdout.trim();
     },
     async supports(endpoint) {
