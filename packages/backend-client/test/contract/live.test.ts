@@ -2,21 +2,26 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import {
   collection,
+  deleteDoc,
   doc,
+  limit,
   onSnapshot,
+  orderBy,
   query,
   serverTimestamp,
   setDoc,
+  updateDoc,
   where,
   type DocumentSnapshot,
   type QuerySnapshot,
 } from '../../src/index';
 import { closeClients, Recorder, type Client } from './support/clients';
+import { sandboxOwner } from './support/sandbox';
 import { startServer, type TestServer } from './support/server';
 import { checkinData, checkinPath, memberClient, ORG } from './support/world';
 
 // Features land one by one on the server: these run once it serves documents.
-const server: TestServer = await startServer();
+const server: TestServer = await startServer([], { sandbox: true });
 const servesDocuments = await server.supports('/v1/get');
 
 afterAll(async () => {
@@ -82,6 +87,46 @@ describe.runIf(servesDocuments)('live snapshots', () => {
     await submit(client, 'zoe');
     await new Promise((wait) => setTimeout(wait, 300));
     expect(docs.values).toHaveLength(1);
+  });
+
+  it('moves documents into and out of a limit window', async () => {
+    const { ref, docs } = await sandboxOwner(server, 'window');
+    await Promise.all(['a', 'b', 'c'].map((id, i) => setDoc(ref(id), { score: 3 - i })));
+    const top = new Recorder<QuerySnapshot>();
+    onSnapshot(query(docs(), orderBy('score', 'desc'), limit(2)), top.next, top.error);
+    const ids = (s: QuerySnapshot) => s.docs.map((d) => d.id).join('');
+    const changes = (s: QuerySnapshot) =>
+      s.docChanges().map((c) => `${c.type} ${c.doc.id} ${c.oldIndex}→${c.newIndex}`);
+    expect(ids(await top.take())).toBe('ab');
+
+    const steps: [string, () => Promise<void>, string, string[]][] = [
+      [
+        'enters at the top',
+        () => setDoc(ref('d'), { score: 5 }),
+        'da',
+        ['removed b 1→-1', 'added d -1→0'],
+      ],
+      [
+        'falls out',
+        () => updateDoc(ref('d'), { score: 0 }),
+        'ab',
+        ['removed d 0→-1', 'added b -1→1'],
+      ],
+      ['moves inside', () => updateDoc(ref('b'), { score: 4 }), 'ba', ['modified b 1→0']],
+      ['is deleted', () => deleteDoc(ref('b')), 'ac', ['removed b 0→-1', 'added c -1→1']],
+      [
+        'climbs back in',
+        () => updateDoc(ref('d'), { score: 2.5 }),
+        'ad',
+        ['removed c 1→-1', 'added d -1→1'],
+      ],
+    ];
+    for (const [what, write, expectedIds, expectedChanges] of steps) {
+      await write();
+      const snapshot = await top.take((s) => ids(s) === expectedIds);
+      expect(changes(snapshot), what).toEqual(expectedChanges);
+    }
+    expect(top.errors).toEqual([]);
   });
 
   it('re-subscribes every target after a server restart, with fresh snapshots', async () => {
