@@ -2,19 +2,33 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   BackendError,
+  deleteApp,
+  doc,
   getAuth,
+  getDoc,
+  getIdTokenResult,
+  httpsCallable,
   initializeApp,
   onAuthStateChanged,
+  onIdTokenChanged,
   signInWithEmailAndPassword,
   type User,
 } from '../../src/index';
-import { closeClients, newClient, Recorder } from './support/clients';
+import {
+  addMember,
+  changePassword,
+  createAccount,
+  createOrganisation,
+  PASSWORD,
+} from './support/accounts';
+import { closeClients, newClient, Recorder, signedInClient, type Client } from './support/clients';
 import { startServer, type TestServer } from './support/server';
 
 let server: TestServer;
 
 beforeAll(async () => {
   server = await startServer();
+  await createOrganisation(server, 'acme');
 });
 
 afterAll(async () => {
@@ -66,5 +80,94 @@ describe('saved session', () => {
     expect(await users.take()).toBeNull();
     expect(auth.currentUser).toBeNull();
     expect(localStorage.getItem(key)).toBeNull();
+  });
+});
+
+describe('sessions of real accounts', () => {
+  it('gives the claims of the current ID token, and fresh ones on a forced refresh', async () => {
+    const uid = await addMember(server, 'acme', 'Lea@Acme.fr');
+    const { auth, db } = await signedInClient(server, 'lea@acme.fr', PASSWORD);
+    const user = auth.currentUser!;
+    expect(user).toMatchObject({ uid, email: 'lea@acme.fr' });
+    const tokens = new Recorder<User | null>();
+    onIdTokenChanged(auth, tokens.next);
+    await tokens.take();
+
+    const cached = await getIdTokenResult(user);
+    expect(cached.claims).toMatchObject({ sub: uid, uid, email: 'lea@acme.fr', orgId: 'acme' });
+    expect(cached.signInProvider).toBe('password');
+    expect(Date.parse(cached.expirationTime) - Date.parse(cached.issuedAtTime)).toBe(3_600_000);
+    expect(tokens.values).toHaveLength(1); // answered from the cache
+
+    const forced = await getIdTokenResult(user, true);
+    expect(await tokens.take()).toBe(user);
+    expect(forced.claims).toMatchObject({ uid, orgId: 'acme' });
+    expect(Date.parse(forced.issuedAtTime)).toBeGreaterThanOrEqual(Date.parse(cached.issuedAtTime));
+    expect(forced.authTime).toBe(cached.authTime);
+    // The token the library hands out is the one the server accepts.
+    expect((await getDoc(doc(db, `orgs/acme/users/${uid}`))).get('orgId')).toBe('acme');
+  });
+
+  it('has no orgId claim for an account outside any organisation', async () => {
+    await createAccount(server, 'solo@exemple.fr');
+    const { auth } = await signedInClient(server, 'solo@exemple.fr', PASSWORD);
+    const { claims } = await getIdTokenResult(auth.currentUser!, true);
+    expect(claims.email).toBe('solo@exemple.fr');
+    expect(claims).not.toHaveProperty('orgId');
+  });
+
+  it('keeps the member signed in across a restart of the program', async () => {
+    const uid = await addMember(server, 'acme', 'max@acme.fr');
+    const first = newClient(server, 'max-desktop');
+    await signInWithEmailAndPassword(first.auth, 'max@acme.fr', PASSWORD);
+    await deleteApp(first.app);
+
+    const again = newClient(server, 'max-desktop');
+    const users = new Recorder<User | null>();
+    onAuthStateChanged(again.auth, users.next);
+    expect(await users.take()).toMatchObject({ uid });
+    expect((await getIdTokenResult(again.auth.currentUser!)).claims.orgId).toBe('acme');
+  });
+
+  it.each([
+    [
+      'an administrator changes the password',
+      'ada@acme.fr',
+      async (_client: Client, email: string) => {
+        await changePassword(server, email, 'Autre-mot-de-passe-99');
+      },
+      'Autre-mot-de-passe-99',
+    ],
+    [
+      'the member deletes the account',
+      'del@acme.fr',
+      async (client: Client) => {
+        const answer = await httpsCallable(client.functions, 'deleteMyAccount')({});
+        expect(answer).toEqual({ data: {} });
+      },
+      null,
+    ],
+  ])('signs the member out when %s', async (_what, email, revoke, newPassword) => {
+    const uid = await addMember(server, 'acme', email);
+    const name = `revoked-${uid}`;
+    const client = newClient(server, name);
+    await signInWithEmailAndPassword(client.auth, email, PASSWORD);
+    const user = client.auth.currentUser!;
+    const users = new Recorder<User | null>();
+    onAuthStateChanged(client.auth, users.next);
+    await users.take((u) => u?.uid === uid);
+
+    await revoke(client, email);
+
+    const refused = await getIdTokenResult(user, true).catch((e: unknown) => e);
+    expect(refused).toBeInstanceOf(BackendError);
+    expect(refused).toMatchObject({ code: 'auth/user-token-expired' });
+    expect(await users.take()).toBeNull();
+    expect(client.auth.currentUser).toBeNull();
+    expect(localStorage.getItem(`quorvel.auth:${server.url}:${name}`)).toBeNull();
+
+    const signInAgain = signInWithEmailAndPassword(client.auth, email, newPassword ?? PASSWORD);
+    if (newPassword) expect((await signInAgain).user.uid).toBe(uid);
+    else await expect(signInAgain).rejects.toMatchObject({ code: 'auth/invalid-credential' });
   });
 });
