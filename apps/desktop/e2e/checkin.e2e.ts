@@ -1,0 +1,111 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import type { RunningBackend } from './support/backend';
+import { launchBrowser } from './support/browser';
+import { demoAccounts, SEEDING_TIMEOUT, startDemoBackend } from './support/demo';
+import { saveScreenshot } from './support/screenshots';
+import { newPage, pathOf, signIn } from './support/session';
+
+/** "Semaine N, YYYY" for the ISO week of today's local date (weeks from Monday, Thursday rule). */
+function currentWeekLabel(today = new Date()): string {
+  const thursday = new Date(today.getFullYear(), today.getMonth(), today.getDate());
+  thursday.setDate(thursday.getDate() + 3 - ((thursday.getDay() + 6) % 7));
+  const firstOfYear = new Date(thursday.getFullYear(), 0, 1);
+  const dayOfYear = Math.round((thursday.getTime() - firstOfYear.getTime()) / 86_400_000);
+  return `Semaine ${Math.floor(dayOfYear / 7) + 1}, ${thursday.getFullYear()}`;
+}
+
+// The answers of the journey: their mean is 4.0, which reads "Très bien !".
+const QUESTIONS = [
+  { title: 'Comment te sens-tu face à ta charge ?', answer: "Très à l'aise", value: 5 },
+  { title: 'Comment vis-tu le travail en équipe ?', answer: 'Bien', value: 4 },
+  { title: 'Te sens-tu accompagné(e) ?', answer: 'Oui', value: 4 },
+  { title: 'As-tu envie de donner le meilleur ?', answer: 'Moyennement', value: 3 },
+  { title: 'Sais-tu où tu vas ?', answer: 'Oui', value: 4 },
+];
+
+async function walletBalance(page: Page): Promise<number> {
+  const text = await page.getByRole('link', { name: 'Mon portefeuille' }).innerText();
+  const match = /(-?\d+)\s*ɱ/.exec(text);
+  if (!match) throw new Error(`no balance in the wallet chip: ${text}`);
+  return Number(match[1]);
+}
+
+describe('weekly check-in journey of the demo member', () => {
+  let backend: RunningBackend;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
+  }, SEEDING_TIMEOUT);
+
+  afterAll(async () => {
+    await browser?.close();
+    await backend?.stop();
+  });
+
+  it('checks in through every step, sees the result, the reward and the week in the history', async () => {
+    const page = await newPage(browser);
+    await signIn(page, backend.url, demoAccounts.member);
+    await page.getByRole('link', { name: 'Mon portefeuille' }).waitFor();
+    const balanceBefore = await walletBalance(page);
+
+    await page.goto(`${backend.url}/checkin`);
+    await page.getByRole('heading', { name: 'Comment se passe ta semaine ?' }).waitFor();
+    await page.getByText('Sélectionnez votre situation').waitFor();
+    await page.getByRole('button', { name: 'En poste' }).click();
+
+    for (const [index, question] of QUESTIONS.entries()) {
+      await page.getByRole('heading', { name: question.title }).waitFor();
+      await page.getByText('Sélectionnez une réponse pour continuer').waitFor();
+      if (index === 1) {
+        // Going back shows the previous answer still chosen.
+        await page.getByRole('button', { name: 'Étape précédente' }).click();
+        await page.getByRole('heading', { name: QUESTIONS[0]!.title }).waitFor();
+        const previous = page.getByRole('button', { name: QUESTIONS[0]!.answer, exact: true });
+        await expect(previous.getAttribute('aria-pressed')).resolves.toBe('true');
+        await previous.click();
+        await page.getByRole('heading', { name: question.title }).waitFor();
+      }
+      await page.getByRole('button', { name: question.answer, exact: true }).click();
+    }
+
+    await page.getByRole('heading', { name: 'Très bien !' }).waitFor();
+    await page.getByText('Enregistré').waitFor();
+    await page.getByText('+80 ɱ').waitFor();
+    await page.getByText('4.0', { exact: true }).waitFor();
+    await page.getByRole('heading', { name: 'Vos scores' }).waitFor();
+    const scores = await page.locator('dl > div').allInnerTexts();
+    expect(scores.map((row) => row.replace(/\s+/g, ' ').trim())).toEqual([
+      'Charge de travail 5',
+      'Collaboration 4',
+      'Management 4',
+      'Engagement 3',
+      'Clarte & Autonomie 4',
+    ]);
+    await saveScreenshot(page, 'checkin-result');
+
+    // The reward is credited by the server and reaches the wallet chip live.
+    await expect.poll(() => walletBalance(page), { timeout: 15_000 }).toBe(balanceBefore + 80);
+
+    await page.getByRole('button', { name: 'Fermer' }).click();
+    await page.waitForURL((url) => url.pathname === '/dashboard');
+
+    await page.goto(`${backend.url}/history`);
+    await page.getByRole('heading', { name: 'Historique des check-ins' }).waitFor();
+    const week = page.getByRole('article').filter({ hasText: currentWeekLabel() });
+    await week.waitFor();
+    await expect(week.getByTestId('history-score').innerText()).resolves.toBe('4.0');
+    await expect(week.getAttribute('data-tone')).resolves.toBe('green');
+    const newest = await page.getByRole('article').first().innerText();
+    expect(newest).toContain(currentWeekLabel());
+    await saveScreenshot(page, 'history');
+
+    await page.goto(`${backend.url}/checkin`);
+    await page.getByRole('heading', { name: 'Déjà fait cette semaine' }).waitFor();
+    await page.getByText(`Check-in complété pour ${currentWeekLabel()}. Score : 4.0/5`).waitFor();
+    expect(pathOf(page)).toBe('/checkin');
+    await page.close();
+  });
+});
