@@ -1,7 +1,8 @@
 // Callable functions against the real server: results and the error codes callers see.
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BackendError, httpsCallable } from '../../src/index';
-import { closeClients, newClient, type Client } from './support/clients';
+import { addMember, createOrganisation, invite, PASSWORD } from './support/accounts';
+import { closeClients, newClient, signedInClient, type Client } from './support/clients';
 import { startServer, type TestServer } from './support/server';
 import { memberClient, ORG } from './support/world';
 import type { AppInternals } from '../../src/app/app';
@@ -61,12 +62,43 @@ describe.runIf(servesCallables)('callables', () => {
       'resendInvitation',
       { orgId: ORG, invitationId: 'inv1', customMessage: 'x'.repeat(281) },
     ],
-  ] as const)('reports %s for %s', async ([code, _what, who, name, data], context) => {
-    // Callables the server does not have yet answer not-found: their rows wait for them.
-    const known = (await codeOf(newClient(server), name, {})) !== 'functions/not-found';
-    if (name !== 'noSuchFunction' && !known) context.skip();
+  ] as const)('reports %s for %s', async ([code, _what, who, name, data]) => {
     const client = who === 'member' ? await memberClient(server, 'lea') : newClient(server);
     if (who === 'forged') (client.app as AppInternals).getToken = async () => 'e30.e30.c2ln';
     expect(await codeOf(client, name, data)).toBe(code);
+  });
+});
+
+describe.runIf(servesCallables)('invitations re-sent by real members', () => {
+  const members: Partial<Record<'lea' | 'bob', Client>> = {};
+  let invitationId = '';
+
+  beforeAll(async () => {
+    await createOrganisation(server, 'acme');
+    await createOrganisation(server, 'beta');
+    await addMember(server, 'acme', 'lea@acme.fr');
+    await addMember(server, 'beta', 'bob@beta.fr');
+    invitationId = await invite(server, 'acme', 'paul@acme.fr');
+    members.lea = await signedInClient(server, 'lea@acme.fr', PASSWORD);
+    members.bob = await signedInClient(server, 'bob@beta.fr', PASSWORD);
+  });
+
+  it('re-sends a pending invitation, then asks to wait before the next one', async () => {
+    const resend = httpsCallable(members.lea!.functions, 'resendInvitation');
+    const sent = await resend({ orgId: 'acme', invitationId, customMessage: 'On t’attend !' });
+    expect(sent.data).toEqual(expect.any(Object));
+    expect(await codeOf(members.lea!, 'resendInvitation', { orgId: 'acme', invitationId })).toBe(
+      'functions/resource-exhausted',
+    );
+  });
+
+  it.each([
+    ['functions/not-found', 'an unknown invitation', 'lea', 'acme', 'inconnue'],
+    ['functions/permission-denied', 'a member of another organisation', 'bob', 'acme', ''],
+    ['functions/permission-denied', 'an organisation the caller is not in', 'lea', 'beta', ''],
+    ['functions/invalid-argument', 'a missing invitation id', 'lea', 'acme', undefined],
+  ] as const)('reports %s for %s', async (code, _what, who, orgId, id) => {
+    const data = { orgId, invitationId: id === '' ? invitationId : id };
+    expect(await codeOf(members[who]!, 'resendInvitation', data)).toBe(code);
   });
 });
