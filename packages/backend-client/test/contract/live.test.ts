@@ -10,12 +10,14 @@ import {
   query,
   serverTimestamp,
   setDoc,
+  signOut,
   updateDoc,
   where,
   type DocumentSnapshot,
   type QuerySnapshot,
 } from '../../src/index';
-import { closeClients, Recorder, type Client } from './support/clients';
+import { addMember, createOrganisation, PASSWORD } from './support/accounts';
+import { closeClients, Recorder, signedInClient, type Client } from './support/clients';
 import { sandboxOwner } from './support/sandbox';
 import { startServer, type TestServer } from './support/server';
 import { checkinData, checkinPath, memberClient, ORG } from './support/world';
@@ -127,6 +129,21 @@ describe.runIf(servesDocuments)('live snapshots', () => {
       expect(changes(snapshot), what).toEqual(expectedChanges);
     }
     expect(top.errors).toEqual([]);
+  });
+
+  it('re-evaluates open targets when the member signs out', async () => {
+    await createOrganisation(server, 'acme');
+    const uid = await addMember(server, 'acme', 'lea@acme.fr');
+    const { auth, db } = await signedInClient(server, 'lea@acme.fr', PASSWORD);
+    const own = doc(db, `sandbox/${uid}/docs/note`);
+    const notes = new Recorder<DocumentSnapshot>();
+    onSnapshot(own, notes.next, notes.error);
+    await notes.take((s) => !s.exists());
+    await setDoc(own, { text: 'privé' });
+    await notes.take((s) => s.exists());
+
+    await signOut(auth);
+    expect(await notes.takeError()).toMatchObject({ code: 'permission-denied' });
   });
 
   it('re-subscribes every target after a server restart, with fresh snapshots', async () => {
