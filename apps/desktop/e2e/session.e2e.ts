@@ -36,6 +36,34 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
     await page.close();
   });
 
+  it('refuses a demo account with a wrong password and lets it in with the right one', async () => {
+    const page = await newPage(browser);
+    await page.goto(`${backend.url}/login`);
+    await page.getByLabel('Email').fill(demoAccounts.member);
+    await page.getByPlaceholder('Votre mot de passe').fill('pas-le-bon-mot-de-passe');
+    await page.getByRole('button', { name: 'Se connecter' }).click();
+    await page.getByRole('alert').getByText('Email ou mot de passe incorrect.').waitFor();
+    expect(pathOf(page)).toBe('/login');
+
+    await signIn(page, backend.url, demoAccounts.member);
+    expect(await page.getByRole('alert').count()).toBe(0);
+    await page.close();
+  });
+
+  it('sends the entry page to sign-in or the dashboard, and the manager root to the live view', async () => {
+    const page = await newPage(browser);
+    await page.goto(`${backend.url}/`);
+    await page.waitForURL((url) => url.pathname === '/login');
+
+    await signIn(page, backend.url, demoAccounts.admin);
+    await page.goto(`${backend.url}/`);
+    await page.waitForURL((url) => url.pathname === '/dashboard');
+    await page.goto(`${backend.url}/manager`);
+    await page.waitForURL((url) => url.pathname === '/manager/live');
+    await page.locator('[data-frame="manager"]').waitFor();
+    await page.close();
+  });
+
   it('confirms a reset request the same way whether or not the address has an account', async () => {
     const confirmations: string[] = [];
     for (const email of [demoAccounts.member, 'personne.inconnue@demo.quorvel.fr']) {
