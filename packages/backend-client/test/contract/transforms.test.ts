@@ -109,15 +109,25 @@ describe('set with merge', () => {
   it('merges maps leaf by leaf, replaces arrays and applies transforms', async () => {
     const { ref } = await sandboxOwner(server, 'merge');
     const target = ref('profile');
-    await setDoc(target, { keep: true, a: 1, m: { x: 1, y: 2, inner: { z: 0 } }, arr: [1, 2] });
+    await setDoc(target, {
+      keep: true,
+      a: 1,
+      m: { x: 1, y: 2, n: 4, inner: { z: 0 } },
+      arr: [1, 2],
+    });
     await setDoc(
       target,
-      { a: deleteField(), m: { y: 3, w: 4, inner: {} }, arr: [9], count: increment(2) },
+      {
+        a: deleteField(),
+        m: { y: 3, w: 4, n: increment(1), inner: {} },
+        arr: [9],
+        count: increment(2),
+      },
       { merge: true },
     );
     expect((await getDoc(target)).data()).toEqual({
       keep: true,
-      m: { x: 1, y: 3, w: 4, inner: {} },
+      m: { x: 1, y: 3, w: 4, n: 5, inner: {} },
       arr: [9],
       count: 2,
     });
