@@ -73,7 +73,8 @@ export async function deleteApp(app: BackendApp): Promise<void> {
   internals.deleted = true;
   for (const close of internals.closers) close();
   internals.closers.clear();
-  apps.delete(app.name);
+  // A newer app registered under the same name after this one was deleted stays.
+  if (apps.get(app.name) === app) apps.delete(app.name);
 }
 
 /** Returns the app's service client stored under `key`, creating it on first use. */
