@@ -45,11 +45,16 @@ describe('weekly check-in journey of the demo member', () => {
     await backend?.stop();
   });
 
-  it('checks in through every step, sees the result, the reward and the week in the history', async () => {
+  it('checks in through every step, sees the result, the reward and the week in the history; another tab sees the week done', async () => {
     const page = await newPage(browser);
     await signIn(page, backend.url, demoAccounts.member);
     await page.getByRole('link', { name: 'Mon portefeuille' }).waitFor();
     const balanceBefore = await walletBalance(page);
+
+    // A second tab of the same session stays open on the first step meanwhile.
+    const otherTab = await page.context().newPage();
+    await otherTab.goto(`${backend.url}/checkin`);
+    await otherTab.getByRole('heading', { name: 'Comment se passe ta semaine ?' }).waitFor();
 
     await page.goto(`${backend.url}/checkin`);
     await page.getByRole('heading', { name: 'Comment se passe ta semaine ?' }).waitFor();
@@ -88,6 +93,11 @@ describe('weekly check-in journey of the demo member', () => {
 
     // The reward is credited by the server and reaches the wallet chip live.
     await expect.poll(() => walletBalance(page), { timeout: 15_000 }).toBe(balanceBefore + 80);
+
+    // The other tab learns that the week is done without a reload, and nothing more is credited.
+    await otherTab.getByRole('heading', { name: 'Déjà fait cette semaine' }).waitFor();
+    await otherTab.close();
+    expect(await walletBalance(page)).toBe(balanceBefore + 80);
 
     await page.getByRole('button', { name: 'Fermer' }).click();
     await page.waitForURL((url) => url.pathname === '/dashboard');
