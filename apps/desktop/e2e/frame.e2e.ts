@@ -64,7 +64,7 @@ describe('member frame (demo organisation)', () => {
     await page.close();
   });
 
-  it('keeps the chosen theme for a signed-in member across a reload', async () => {
+  it('keeps the chosen theme for a signed-in member across a reload and across windows', async () => {
     const page = await newPage(browser);
     await signIn(page, backend.url, demoAccounts.member);
     await page.getByTestId('wall-panel').waitFor();
@@ -73,6 +73,14 @@ describe('member frame (demo organisation)', () => {
     await page.reload();
     await page.getByTestId('wall-panel').waitFor();
     await expect(page.evaluate(() => document.documentElement.className)).resolves.toBe('light');
+
+    // Another window of the same profile follows a change made in this one.
+    const other = await page.context().newPage();
+    await other.goto(`${backend.url}/history`);
+    await other.getByTestId('wall-panel').waitFor();
+    await page.evaluate(() => localStorage.setItem('theme', 'dark'));
+    await other.waitForFunction(() => document.documentElement.className === 'dark');
+    await other.close();
     await page.close();
   });
 
