@@ -4,6 +4,8 @@
 #include "net/cors.h"
 #include "net/document_service.h"
 #include "net/http_server.h"
+#include "storage/object_store.h"
+#include "storage/storage_api.h"
 
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -42,9 +44,20 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
     spdlog::critical("{}", documents.status().message());
     return EXIT_FAILURE;
   }
-  platform.value()->register_features((*documents)->store(), (*documents)->triggers());
+  auto files = quorvel::storage::ObjectStore::open(data_dir);
+  if (!files.ok()) {
+    spdlog::critical("{}", files.error().message);
+    return EXIT_FAILURE;
+  }
+  quorvel::storage::StorageApi file_api(*files.value(), platform.value()->token_verifier(),
+                                        quorvel::storage::public_url_from_environment());
+  platform.value()->register_features((*documents)->store(), (*documents)->triggers(),
+                                      [&stored = *files.value()](const std::string& prefix) {
+                                        return stored.remove_prefix(prefix);
+                                      });
   platform.value()->add_routes(server);
   (*documents)->install(server, io);
+  file_api.install(server);
   try {
     server.start();
   } catch (const boost::system::system_error& error) {

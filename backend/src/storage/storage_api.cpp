@@ -1,0 +1,327 @@
+#include "storage/storage_api.h"
+
+#include "auth/base64url.h"
+#include "auth/http_answers.h"
+#include "net/request_caller.h"
+#include "net/static_files.h"
+#include "storage/byte_range.h"
+#include "storage/object_name.h"
+#include "storage/storage_rules.h"
+#include "store/status.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <type_traits>
+
+namespace quorvel::storage {
+
+namespace asio = boost::asio;
+namespace http = net::http;
+
+namespace {
+
+constexpr std::string_view kUploadPath = "/v1/storage/upload";
+constexpr std::string_view kDownloadUrlPath = "/v1/storage/downloadUrl";
+constexpr std::string_view kObjectPrefix = "/v1/storage/o/";
+constexpr std::size_t kMaxCacheControlBytes = 256;
+
+// Runs blocking `work` on `pool` and resumes the calling coroutine on its own executor.
+// `work` returns a Result; an exception becomes internal.
+template <typename Work>
+asio::awaitable<std::invoke_result_t<Work&>> on_pool(asio::thread_pool& pool, Work work) {
+  using Value = std::invoke_result_t<Work&>;
+  using Boxed = std::shared_ptr<Value>;
+  Boxed outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Boxed)>(
+      [&pool, &work](auto handler) {
+        // The coroutine's own executor, where it must resume.
+        auto executor = asio::get_associated_executor(handler);
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        asio::post(pool, [shared, executor, &work]() {
+          Boxed boxed;
+          try {
+            boxed = std::make_shared<Value>(work());
+          } catch (const std::exception& e) {
+            spdlog::error("file storage: {}", e.what());
+            boxed = std::make_shared<Value>(Error{"internal", "Erreur interne du serveur."});
+          }
+          asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
+        });
+      },
+      asio::use_awaitable);
+  co_return std::move(*outcome);
+}
+
+net::Response error_answer(const net::Request& request, const Error& error) {
+  return auth::error_answer(request, error);
+}
+
+Error method_error(std::string_view expected) {
+  return Error{"invalid-argument", "Méthode " + std::string(expected) + " attendue."};
+}
+
+// The caller of the request; signing in is required for every storage call but downloads.
+Result<auth::Caller> signed_in_caller(const net::Request& request,
+                                      const auth::TokenVerifier& verifier) {
+  auto caller = net::caller_from_header(request[http::field::authorization], verifier);
+  if (!caller.ok()) {
+    return Error{std::string(store::code_name(caller.status().code())), caller.status().message()};
+  }
+  if (!*caller) return Error{"unauthenticated", "Connexion requise pour accéder aux fichiers."};
+  return std::move(**caller);
+}
+
+std::string percent_encode(std::string_view text) {
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return out;
+}
+
+bool is_plain_host(std::string_view host) {
+  if (host.empty() || host.size() > 255) return false;
+  for (const char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) == 0 && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_valid_cache_control(std::string_view value) {
+  if (value.size() > kMaxCacheControlBytes) return false;
+  for (const char c : value) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// "Tue, 15 Dec 2026 14:57:12 GMT", independent of the process locale.
+std::string http_date(std::int64_t micros) {
+  static constexpr std::array<std::string_view, 7> kDays{"Sun", "Mon", "Tue", "Wed",
+                                                         "Thu", "Fri", "Sat"};
+  static constexpr std::array<std::string_view, 12> kMonths{
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t seconds = micros / 1'000'000;
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  return fmt::format("{}, {:02d} {} {:04d} {:02d}:{:02d}:{:02d} GMT", kDays.at(parts.tm_wday),
+                     parts.tm_mday, kMonths.at(parts.tm_mon), parts.tm_year + 1900, parts.tm_hour,
+                     parts.tm_min, parts.tm_sec);
+}
+
+std::string entity_tag(const StoredObject& object) { return '"' + object.blob + '"'; }
+
+// True when an If-None-Match or If-Range header names the object's current tag.
+bool names_tag(std::string_view header, const StoredObject& object) {
+  const auto tag = entity_tag(object);
+  return header == "*" || header.find(tag) != std::string_view::npos;
+}
+
+nlohmann::json wire_timestamp(std::int64_t micros) {
+  return {{"$timestamp",
+           {{"seconds", micros / 1'000'000}, {"nanoseconds", (micros % 1'000'000) * 1000}}}};
+}
+
+}  // namespace
+
+std::optional<std::string> public_url_from_environment() {
+  const char* value = std::getenv("QUORVEL_PUBLIC_URL");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  std::string url(value);
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+StorageApi::StorageApi(ObjectStore& objects, const auth::TokenVerifier& verifier,
+                       std::optional<std::string> public_url)
+    : objects_(objects), verifier_(verifier), public_url_(std::move(public_url)), disk_(2) {}
+
+StorageApi::~StorageApi() { disk_.join(); }
+
+void StorageApi::install(net::HttpServer& server) {
+  server.add_async_route([this](const net::Request& request) { return handle(request); });
+}
+
+asio::awaitable<std::optional<net::Response>> StorageApi::handle(const net::Request& request) {
+  const auto path = auth::target_path(request);
+  if (path == kUploadPath) co_return co_await upload(request);
+  if (path == kDownloadUrlPath) co_return co_await download_url(request);
+  if (path.starts_with(kObjectPrefix)) {
+    co_return co_await download(request, path.substr(kObjectPrefix.size()));
+  }
+  co_return std::nullopt;
+}
+
+std::string StorageApi::download_address(const net::Request& request,
+                                         const StoredObject& object) const {
+  std::string base;
+  if (public_url_) {
+    base = *public_url_;
+  } else {
+    const auto host = request[http::field::host];
+    base = "http://" + std::string(is_plain_host(host) ? host : "localhost");
+  }
+  return base + std::string(kObjectPrefix) + percent_encode(object.name) +
+         "?token=" + object.download_token;
+}
+
+asio::awaitable<net::Response> StorageApi::upload(const net::Request& request) {
+  if (request.method() != http::verb::post) co_return error_answer(request, method_error("POST"));
+  auto caller = signed_in_caller(request, verifier_);
+  if (!caller.ok()) co_return error_answer(request, caller.error());
+  const auto name = auth::query_parameter(request, "name");
+  if (!name) {
+    co_return error_answer(request,
+                           Error{"invalid-argument", "Nom de fichier manquant (paramètre name)."});
+  }
+  if (auto valid = check_object_name(*name); !valid.ok()) {
+    co_return error_answer(request, valid.error());
+  }
+  const auto content_type = normalise_content_type(request[http::field::content_type]);
+  if (content_type.empty()) {
+    co_return error_answer(request, Error{"invalid-argument", "Type de contenu manquant."});
+  }
+  std::optional<std::string> cache_control;
+  if (const auto header = request["X-Cache-Control"]; !header.empty()) {
+    if (!is_valid_cache_control(header)) {
+      co_return error_answer(request, Error{"invalid-argument", "X-Cache-Control invalide."});
+    }
+    cache_control = std::string(header);
+  }
+  const std::string_view bytes = request.body();
+  if (auto allowed = check_upload(caller.value(), *name, content_type, bytes.size());
+      !allowed.ok()) {
+    auto answer = error_answer(request, allowed.error());
+    if (allowed.error().details.contains("maxBytes"))
+      answer.result(http::status::payload_too_large);
+    co_return answer;
+  }
+  auto stored = co_await on_pool(
+      disk_, [&] { return objects_.put(*name, bytes, content_type, cache_control); });
+  if (!stored.ok()) co_return error_answer(request, stored.error());
+  const auto& object = stored.value();
+  co_return auth::json_answer(
+      request, {{"name", object.name},
+                {"size", object.size},
+                {"contentType", object.content_type},
+                {"cacheControl", object.cache_control ? nlohmann::json(*object.cache_control)
+                                                      : nlohmann::json(nullptr)},
+                {"updated", wire_timestamp(object.updated_micros)},
+                {"downloadURL", download_address(request, object)}});
+}
+
+asio::awaitable<net::Response> StorageApi::download_url(const net::Request& request) {
+  if (request.method() != http::verb::post) co_return error_answer(request, method_error("POST"));
+  auto caller = signed_in_caller(request, verifier_);
+  if (!caller.ok()) co_return error_answer(request, caller.error());
+  auto body = auth::parse_json_object(request);
+  if (!body.ok()) co_return error_answer(request, body.error());
+  const auto& name = body.value()["name"];
+  if (!name.is_string()) {
+    co_return error_answer(request, Error{"invalid-argument", "Nom de fichier attendu (name)."});
+  }
+  const auto text = name.get<std::string>();
+  if (auto valid = check_object_name(text); !valid.ok()) {
+    co_return error_answer(request, valid.error());
+  }
+  if (auto allowed = check_download_url(caller.value(), text); !allowed.ok()) {
+    co_return error_answer(request, allowed.error());
+  }
+  auto found = co_await on_pool(disk_, [&] { return objects_.find(text); });
+  if (!found.ok()) co_return error_answer(request, found.error());
+  if (!found.value()) {
+    co_return error_answer(
+        request, Error{"not-found", "Fichier introuvable.", nlohmann::json{{"name", text}}});
+  }
+  co_return auth::json_answer(request,
+                              {{"downloadURL", download_address(request, *found.value())}});
+}
+
+asio::awaitable<net::Response> StorageApi::download(const net::Request& request,
+                                                    std::string_view encoded_name) {
+  const bool head = request.method() == http::verb::head;
+  if (!head && request.method() != http::verb::get) {
+    co_return error_answer(request, method_error("GET"));
+  }
+  // A wrong token and a missing object look the same, so addresses cannot be probed.
+  const Error missing{"not-found", "Fichier introuvable."};
+  const auto name = net::percent_decode(encoded_name);
+  const auto token = auth::query_parameter(request, "token");
+  if (!name || !token || !check_object_name(*name).ok()) {
+    co_return error_answer(request, missing);
+  }
+  auto found = co_await on_pool(disk_, [&] { return objects_.find(*name); });
+  if (!found.ok()) co_return error_answer(request, found.error());
+  if (!found.value() || !auth::constant_time_equal(*token, found.value()->download_token)) {
+    co_return error_answer(request, missing);
+  }
+  const StoredObject object = std::move(*found.value());
+
+  net::Response response{http::status::ok, request.version()};
+  response.set(http::field::server, "quorvel");
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::etag, entity_tag(object));
+  response.set(http::field::last_modified, http_date(object.updated_micros));
+  response.set(http::field::accept_ranges, "bytes");
+  if (object.cache_control) response.set(http::field::cache_control, *object.cache_control);
+  // Uploaded content never runs as a page of this origin.
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set("Content-Security-Policy", "default-src 'none'; sandbox");
+
+  if (const auto tags = request[http::field::if_none_match];
+      !tags.empty() && names_tag(tags, object)) {
+    response.result(http::status::not_modified);
+    co_return response;
+  }
+  ByteRange range{ByteRange::Kind::kPartial, 0, object.size};
+  const auto if_range = request[http::field::if_range];
+  if (const auto header = request[http::field::range];
+      !header.empty() && (if_range.empty() || names_tag(if_range, object))) {
+    const auto asked = parse_byte_range(header, object.size);
+    if (asked.kind == ByteRange::Kind::kUnsatisfiable) {
+      response.result(http::status::range_not_satisfiable);
+      response.set(http::field::content_range, "bytes */" + std::to_string(object.size));
+      response.set(http::field::content_type, "text/plain");
+      response.content_length(0);
+      co_return response;
+    }
+    if (asked.kind == ByteRange::Kind::kPartial) {
+      range = asked;
+      response.result(http::status::partial_content);
+      response.set(http::field::content_range, "bytes " + std::to_string(range.first) + "-" +
+                                                   std::to_string(range.first + range.length - 1) +
+                                                   "/" + std::to_string(object.size));
+    }
+  }
+  response.set(http::field::content_type, object.content_type);
+  if (!head) {
+    auto bytes =
+        co_await on_pool(disk_, [&] { return objects_.read(object, range.first, range.length); });
+    if (!bytes.ok()) co_return error_answer(request, bytes.error());
+    response.body() = std::move(bytes.value());
+  }
+  response.content_length(range.length);
+  co_return response;
+}
+
+}  // namespace quorvel::storage

@@ -1,0 +1,53 @@
+// The file storage endpoints (docs/protocol-storage.md):
+//   POST /v1/storage/upload?name=…   store the request body (signed-in members, per-path rules);
+//   POST /v1/storage/downloadUrl     {"name"} → {"downloadURL"} for members of the name's org;
+//   GET|HEAD /v1/storage/o/{name}?token=…  the bytes; the token is the credential, so the address
+//                                    works in <img> without a header; single ranges supported.
+// Disk work runs on a small pool of its own, never on the I/O thread.
+#pragma once
+
+#include "auth/caller.h"
+#include "net/http_server.h"
+#include "storage/object_store.h"
+
+#include <boost/asio/thread_pool.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quorvel::storage {
+
+class StorageApi {
+ public:
+  // `public_url` ("https://quorvel.example.org") is the base of download addresses; without it
+  // they are built on the Host the member reached the server at.
+  StorageApi(ObjectStore& objects, const auth::TokenVerifier& verifier,
+             std::optional<std::string> public_url);
+  ~StorageApi();
+  StorageApi(const StorageApi&) = delete;
+  StorageApi& operator=(const StorageApi&) = delete;
+
+  // Registers the endpoints on the server.
+  void install(net::HttpServer& server);
+
+  // Answers one request when its target is a storage endpoint.
+  boost::asio::awaitable<std::optional<net::Response>> handle(const net::Request& request);
+
+ private:
+  boost::asio::awaitable<net::Response> upload(const net::Request& request);
+  boost::asio::awaitable<net::Response> download_url(const net::Request& request);
+  boost::asio::awaitable<net::Response> download(const net::Request& request,
+                                                 std::string_view encoded_name);
+  [[nodiscard]] std::string download_address(const net::Request& request,
+                                             const StoredObject& object) const;
+
+  ObjectStore& objects_;
+  const auth::TokenVerifier& verifier_;
+  std::optional<std::string> public_url_;
+  boost::asio::thread_pool disk_;
+};
+
+// QUORVEL_PUBLIC_URL without trailing slashes, when set.
+std::optional<std::string> public_url_from_environment();
+
+}  // namespace quorvel::storage

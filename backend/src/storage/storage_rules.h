@@ -1,0 +1,31 @@
+// Who may store which files, and what they may hold. Default deny: a name that matches no rule
+// can be neither written nor read. Names must have passed check_object_name.
+#pragma once
+
+#include "auth/caller.h"
+#include "auth/result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::storage {
+
+// Largest avatar, in bytes.
+inline constexpr std::uint64_t kMaxAvatarBytes = std::uint64_t{10} * 1024 * 1024;
+
+// The content type of an upload's Content-Type header: lower case, without parameters or
+// surrounding spaces ("Image/PNG; q=1" → "image/png").
+std::string normalise_content_type(std::string_view header);
+
+// May `caller` store `size` bytes of `content_type` at `name`? unauthenticated without a caller,
+// permission-denied outside the caller's own folders, invalid-argument for a type the path does
+// not take or a size above its limit (details.maxBytes then tells the limit).
+Status check_upload(const std::optional<auth::Caller>& caller, std::string_view name,
+                    std::string_view content_type, std::uint64_t size);
+
+// May `caller` get the download address of `name`? Any member of the organisation that holds it.
+Status check_download_url(const std::optional<auth::Caller>& caller, std::string_view name);
+
+}  // namespace quorvel::storage
