@@ -100,6 +100,16 @@ void add_member_commands(CLI::App* admin, const CliBuilder& cli) {
   cli.choose(set_role_command,
              [role, &data_dir = cli.data_dir] { return set_role(data_dir, *role); });
 
+  auto removed_org = std::make_shared<std::string>();
+  auto removed_member = std::make_shared<std::string>();
+  auto* remove = cli.command(members, "remove",
+                             "Take a member out of the organisation (profile kept, inactive)");
+  remove->add_option("--org", *removed_org, "Organisation id")->required();
+  remove->add_option("--member", *removed_member, "uid or e-mail")->required();
+  cli.choose(remove, [removed_org, removed_member, &data_dir = cli.data_dir] {
+    return remove_member(data_dir, *removed_org, *removed_member);
+  });
+
   auto scope = std::make_shared<ScopeOptions>();
   auto* scopes = admin->add_subcommand("scope", "Manager scopes");
   scopes->require_subcommand(1);
@@ -126,6 +136,17 @@ void add_member_commands(CLI::App* admin, const CliBuilder& cli) {
     account->uid = given(*account_uid);
     return create_account(data_dir, *account);
   });
+
+  for (const bool disabled : {true, false}) {
+    auto target = std::make_shared<std::string>();
+    auto* sub = cli.command(
+        accounts, disabled ? "disable" : "enable",
+        disabled ? "Block an account: no sign-in, its tokens are refused" : "Unblock an account");
+    sub->add_option("--member", *target, "uid or e-mail")->required();
+    cli.choose(sub, [target, disabled, &data_dir = cli.data_dir] {
+      return set_account_disabled(data_dir, *target, disabled);
+    });
+  }
 
   auto invitation = std::make_shared<functions::InvitationSpec>();
   auto invitation_org = std::make_shared<std::string>();

@@ -86,6 +86,25 @@ int set_role(const std::string& data_dir, const RoleOptions& options) {
   });
 }
 
+int remove_member(const std::string& data_dir, const std::string& org, const std::string& member) {
+  return with_session(data_dir, [&](AdminSession& session) {
+    auto uid = session.resolve_uid(member);
+    if (!uid.ok()) return fail(uid.error());
+    return report(session.organisations().remove_member(org, uid.value()),
+                  uid.value() + " ne fait plus partie de « " + org + " ».");
+  });
+}
+
+int set_account_disabled(const std::string& data_dir, const std::string& member, bool disabled) {
+  return with_session(data_dir, [&](AdminSession& session) {
+    auto uid = session.resolve_uid(member);
+    if (!uid.ok()) return fail(uid.error());
+    return report(session.platform().accounts().set_disabled(uid.value(), disabled),
+                  disabled ? "Compte " + uid.value() + " désactivé."
+                           : "Compte " + uid.value() + " réactivé.");
+  });
+}
+
 int set_scope(const std::string& data_dir, const ScopeOptions& options) {
   return with_session(data_dir, [&](AdminSession& session) {
     auto uid = session.resolve_uid(options.member);

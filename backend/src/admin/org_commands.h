@@ -41,6 +41,9 @@ int add_service(const std::string& data_dir, const std::string& org,
                 const functions::ServiceSpec& spec);
 int add_member(const std::string& data_dir, const std::string& org, MemberOptions options);
 int set_role(const std::string& data_dir, const RoleOptions& options);
+int remove_member(const std::string& data_dir, const std::string& org, const std::string& member);
+// Disabled accounts cannot sign in, and their tokens are refused at once.
+int set_account_disabled(const std::string& data_dir, const std::string& member, bool disabled);
 int set_scope(const std::string& data_dir, const ScopeOptions& options);
 int create_account(const std::string& data_dir, const AccountOptions& options);
 int invite(const std::string& data_dir, const std::string& org,

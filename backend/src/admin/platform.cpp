@@ -17,6 +17,13 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+constexpr std::size_t kWorkerThreads = 2;
+
+bool is_platform_target(std::string_view target) {
+  return target.starts_with("/v1/auth/") || target.starts_with("/auth/") ||
+         target.starts_with("/functions/");
+}
+
 }  // namespace
 
 std::filesystem::path signing_key_path(const std::filesystem::path& data_dir) {
@@ -118,11 +125,21 @@ void Platform::register_features(store::Store& store, store::TriggerRegistry& tr
 }
 
 void Platform::add_routes(net::HttpServer& server) {
-  server.add_route([this](const net::Request& request) -> std::optional<net::Response> {
-    if (auto answer = auth::answer_auth_request(*auth_, signer_->key(), request, {})) return answer;
-    if (auto answer = pages_->answer(request)) return answer;
-    return callables_->answer(request, {});
-  });
+  // Hashing a password takes a good part of a core for a while, and callables wait on commits:
+  // both run on the worker threads.
+  workers_ = std::make_unique<net::WorkerPool>(kWorkerThreads);
+  server.add_async_route(
+      [this](const net::Request& request) -> boost::asio::awaitable<std::optional<net::Response>> {
+        if (!is_platform_target(request.target())) co_return std::nullopt;
+        co_return co_await workers_->run<std::optional<net::Response>>([this, &request] {
+          const std::string peer(request[net::kPeerAddressHeader]);
+          if (auto answer = auth::answer_auth_request(*auth_, signer_->key(), request, peer)) {
+            return answer;
+          }
+          if (auto answer = pages_->answer(request)) return answer;
+          return callables_->answer(request, peer);
+        });
+      });
   delivery_->start();
   scheduler_->start();
   if (settings_.mail.smtp) {

@@ -19,6 +19,7 @@
 #include "mail/mail_delivery.h"
 #include "mail/outbox.h"
 #include "net/http_server.h"
+#include "net/worker_pool.h"
 #include "store/store.h"
 #include "store/triggers.h"
 
@@ -94,6 +95,8 @@ class Platform {
   std::unique_ptr<jobs::Scheduler> scheduler_;
   std::unique_ptr<functions::CallableRegistry> callables_;
   std::unique_ptr<functions::FeatureServices> features_;
+  // Last, so that it is joined first: its work uses everything above.
+  std::unique_ptr<net::WorkerPool> workers_;
 };
 
 // Where the signing key lives inside a data folder.

@@ -78,7 +78,8 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     if (request.method() == http::verb::options) {
       Response response = make_response(request, http::status::no_content, "", "text/plain");
       response.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
-      response.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+      response.set(http::field::access_control_allow_headers,
+                   "Authorization, Content-Type, X-Cache-Control");
       response.set(http::field::access_control_max_age, "600");
       add_cors_headers(request, response);
       return response;
@@ -145,6 +146,12 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     co_await http::async_write(stream, response, asio::use_awaitable);
   }
 
+  static std::string peer_address(beast::tcp_stream& stream) {
+    boost::system::error_code error;
+    const auto endpoint = stream.socket().remote_endpoint(error);
+    return error ? std::string() : endpoint.address().to_string();
+  }
+
   asio::awaitable<void> serve_connection(tcp::socket socket) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
@@ -162,6 +169,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         }
         if (read_error) throw boost::system::system_error(read_error);
         Request request = parser.release();
+        // Handlers learn the peer from this header only; whatever a client sent under the same
+        // name is replaced.
+        request.set(kPeerAddressHeader, peer_address(stream));
         if (upgrade && beast::websocket::is_upgrade(request) &&
             request.target() == upgrade_target) {
           if (auto refused = check_origin(request)) {

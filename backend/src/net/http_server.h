@@ -31,6 +31,9 @@ struct ServerConfig {
   std::vector<std::string> allowed_origins = {"quorvel-app://localhost", "http://localhost:3000"};
 };
 
+// Set by the server on every request to the client's IP address (empty when unknown).
+inline constexpr const char* kPeerAddressHeader = "X-Quorvel-Peer-Address";
+
 // Answers a request, or returns nothing to let the next stage (static files, 404) answer.
 using RouteHandler = std::function<std::optional<Response>(const Request&)>;
 // Same, for handlers that wait (for a commit, for example) without blocking the I/O thread.

@@ -167,4 +167,20 @@ TEST_F(SignInTest, RepeatedFailuresAreThrottledEvenAcrossARestart) {
       "auth/invalid-credential");
 }
 
+TEST_F(SignInTest, ManyFailuresFromOneAddressThrottleEveryAccount) {
+  // Guessing across many addresses from one client: each account stays under its own limit,
+  // the client's address does not.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const auto email = "inconnu" + std::to_string(attempt) + "@exemple.fr";
+    EXPECT_EQ(post("/v1/auth/signIn", {{"email", email}, {"password", "x"}})["error"]["code"],
+              "auth/invalid-credential");
+  }
+  int status = 0;
+  const auto limited =
+      post("/v1/auth/signIn",
+           {{"email", "lea.martin@exemple.fr"}, {"password", "bon-mot-de-passe"}}, &status);
+  EXPECT_EQ(status, 429);
+  EXPECT_EQ(limited["error"]["code"], "auth/too-many-requests");
+}
+
 }  // namespace

@@ -147,6 +147,33 @@ TEST_F(AdminCommandsTest, InvitationLinkLetsThePersonChooseAPasswordAndJoin) {
             410);
 }
 
+TEST_F(AdminCommandsTest, RemovalShowsAtTheNextRefreshAndDisablingAtOnce) {
+  const auto uid = add_member("lea@acme.fr");
+  add_member("hugo@acme.fr");
+  const auto session =
+      post(server_.port(), "/v1/auth/signIn", {{"email", "lea@acme.fr"}, {"password", kPassword}});
+  ASSERT_EQ(
+      run_admin(dir_, {"member", "remove", "--org", "acme", "--member", "lea@acme.fr"}).exit_code,
+      0);
+  const auto refreshed = post(server_.port(), "/v1/auth/refresh",
+                              {{"refreshToken", session.value("refreshToken", "")}});
+  const auto token = refreshed.value("idToken", "");
+  ASSERT_FALSE(token.empty()) << refreshed.dump();
+  EXPECT_EQ(post(server_.port(), "/v1/get", {{"path", "orgs/acme"}}, token)["error"]["code"],
+            "permission-denied");
+  const auto colleague = sign_in(server_.port(), "hugo@acme.fr");
+  EXPECT_EQ(document(server_.port(), colleague, "orgs/acme/users/" + uid)["data"]["isActive"],
+            false);
+
+  ASSERT_EQ(run_admin(dir_, {"account", "disable", "--member", "hugo@acme.fr"}).exit_code, 0);
+  EXPECT_EQ(http_request(server_.port(), "POST", "/v1/get", json{{"path", "orgs/acme"}}.dump(),
+                         {"Content-Type: application/json", "Authorization: Bearer " + colleague})
+                .status,
+            401);
+  ASSERT_EQ(run_admin(dir_, {"account", "enable", "--member", "hugo@acme.fr"}).exit_code, 0);
+  EXPECT_FALSE(sign_in(server_.port(), "hugo@acme.fr").empty());
+}
+
 TEST_F(AdminCommandsTest, BadArgumentsAreRefusedClearlyAndWriteNothing) {
   add_member("lea@acme.fr");
   struct Case {

@@ -242,7 +242,10 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   auto mailed = send_mail(org_id.value(), invitation_id.value(), invitation, expires_at,
                           message.value().value_or(""), !renew);
   if (!mailed.ok()) return mailed.error();
-  return nlohmann::json{{"renewed", renew}};
+  return nlohmann::json{{"status", "pending"},
+                        {"expiresAt", timestamp_value(expires_at)},
+                        {"renewCount", invitation.value("renewCount", 0) + (renew ? 1 : 0)},
+                        {"renewed", renew}};
 }
 
 Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t now) {

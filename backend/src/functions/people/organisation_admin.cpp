@@ -184,6 +184,20 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   return uid;
 }
 
+Status OrganisationAdmin::remove_member(const std::string& org_id, const std::string& uid) {
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
+  const std::string path = org_path(org_id) + "/users/" + uid;
+  auto profile = documents_.get(path);
+  if (!profile.ok()) return profile.error();
+  if (!profile.value()) return not_found("Membre " + uid);
+  auto written = documents_.commit(nlohmann::json::array(
+      {update_write(path, {{"isActive", false}, {"updatedAt", server_timestamp()}})}));
+  if (!written.ok()) return written;
+  auto account = accounts_.find_by_uid(uid);
+  if (!account || account->claims.value("orgId", "") != org_id) return ok_status();
+  return accounts_.merge_claims(uid, {{"orgId", nullptr}});
+}
+
 Status OrganisationAdmin::set_role(const std::string& org_id, const std::string& uid,
                                    const std::string& role, bool is_manager) {
   if (!known_role(role)) {

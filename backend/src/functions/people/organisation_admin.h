@@ -63,6 +63,9 @@ class OrganisationAdmin {
   // Creates the account (with the orgId claim), the profile and the wallet. An address that
   // already has an account is refused (already-exists).
   Result<std::string> add_member(const std::string& org_id, const MemberSpec& spec);
+  // Takes a member out of the organisation: the profile stays (inactive, so colleagues' histories
+  // keep a name) and the account loses its orgId claim at its next token refresh.
+  Status remove_member(const std::string& org_id, const std::string& uid);
   // Changes the role and manager flag of a member.
   Status set_role(const std::string& org_id, const std::string& uid, const std::string& role,
                   bool is_manager);
