@@ -20,6 +20,7 @@ import {
   createAccount,
   createOrganisation,
   PASSWORD,
+  removeMember,
 } from './support/accounts';
 import { closeClients, newClient, Recorder, signedInClient, type Client } from './support/clients';
 import { startServer, type TestServer } from './support/server';
@@ -114,6 +115,21 @@ describe('sessions of real accounts', () => {
     const { claims } = await getIdTokenResult(auth.currentUser!, true);
     expect(claims.email).toBe('solo@exemple.fr');
     expect(claims).not.toHaveProperty('orgId');
+  });
+
+  it('loses the orgId claim at the next forced refresh once taken out of the organisation', async () => {
+    const uid = await addMember(server, 'acme', 'noe@acme.fr');
+    const { auth, db } = await signedInClient(server, 'noe@acme.fr', PASSWORD);
+    const user = auth.currentUser!;
+    await removeMember(server, 'acme', 'noe@acme.fr');
+    // The cached token still says acme until it is refreshed.
+    expect((await getIdTokenResult(user)).claims.orgId).toBe('acme');
+    const { claims } = await getIdTokenResult(user, true);
+    expect(claims.uid).toBe(uid);
+    expect(claims).not.toHaveProperty('orgId');
+    await expect(getDoc(doc(db, 'orgs/acme'))).rejects.toMatchObject({
+      code: 'permission-denied',
+    });
   });
 
   it('keeps the member signed in across a restart of the program', async () => {

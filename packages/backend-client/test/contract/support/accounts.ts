@@ -16,6 +16,11 @@ export function addMember(server: TestServer, org: string, email: string): Promi
   );
 }
 
+/** Takes a member out of an organisation: the account loses its orgId claim at the next refresh. */
+export async function removeMember(server: TestServer, org: string, email: string): Promise<void> {
+  await server.admin('member', 'remove', '--org', org, '--member', email);
+}
+
 /** An account that belongs to no organisation; returns the uid. */
 export function createAccount(server: TestServer, email: string): Promise<string> {
   return server.adminWithInput(
