@@ -5,6 +5,9 @@ set -euo pipefail
 BUILD_DIR="$(cd "${1:?build dir}" && pwd)"
 SECONDS_PER_PHASE="${2:-5}"
 cmake --build "$BUILD_DIR" --target store_bench quorvel-server >/dev/null
+# The machine is shared: the load shows how far the absolute figures can be trusted; compare the
+# ratio to redis measured in the same run.
+echo "load before: $(uptime)"
 output="$("$BUILD_DIR/bench/store/store_bench" "$BUILD_DIR/backend/quorvel-server" "$SECONDS_PER_PHASE")"
 echo "$output" | grep -v '^READS_PER_SECOND='
 reads="$(echo "$output" | sed -n 's/^READS_PER_SECOND=//p')"
@@ -25,3 +28,4 @@ if command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null; 
 else
   echo "redis-server or redis-benchmark missing: no reference ratio"
 fi
+echo "load after: $(uptime)"

@@ -2,8 +2,6 @@
 // point reads/s and acknowledged durable writes/s with 64 keep-alive clients signed in as members,
 // write→snapshot latency with many listeners on one query, and the server's peak RSS.
 // Usage: store_bench <quorvel-server binary> [seconds per phase]
-#include "store/store.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -57,20 +56,29 @@ std::uint16_t free_port() {
   return acceptor.local_endpoint().port();
 }
 
-void seed(const fs::path& data_dir, int members) {
-  auto store = std::move(*quorvel::store::open_sqlite_store({data_dir}));
-  quorvel::store::CommitRequest request;
-  auto add = [&](const std::string& json) {
-    request.writes.push_back(*quorvel::store::decode_write(*quorvel::store::parse_json(json)));
-  };
-  add(R"({"op":"set","path":"orgs/o1","data":{"name":"Bench","isActive":true}})");
-  for (int i = 0; i < members; ++i) {
-    add(R"({"op":"set","path":"orgs/o1/users/u)" + std::to_string(i) +
-        R"(","data":{"pseudo":"Membre )" + std::to_string(i) +
-        R"(","role":"member","displayName":"Membre numéro )" + std::to_string(i) +
-        R"(","serviceIds":["s1","s2"],"featuresSeen":{"wall":true}}})");
+// Real members, as an administrator creates them: organisation, accounts, profiles and wallets.
+// Their tokens then go through the same checks (signature, expiry, revocation) as any client's.
+// The admin commands run eight at a time; returns the tokens of u0, u1, ...
+std::vector<std::string> seed_members(const std::string& binary, const fs::path& data_dir,
+                                      int members) {
+  const std::string admin = "'" + binary + "' admin ";
+  const std::string folder = " --data-dir '" + data_dir.string() + "'";
+  run_command(admin + "org create --id o1 --name Bench" + folder + " >/dev/null");
+  const std::string each = admin + "member add --org o1 --uid u\\$0 --email u\\$0@bench.example " +
+                           "--first-name Membre --last-name \\$0" + folder + " >/dev/null && " +
+                           "echo \\$0 \\$(" + admin + "mint-token --uid u\\$0 --org o1" + folder +
+                           ")";
+  const std::string listing = run_command("seq 0 " + std::to_string(members - 1) +
+                                          " | xargs -P 8 -n 1 sh -c \"" + each + "\"");
+  std::vector<std::string> tokens(static_cast<std::size_t>(members));
+  std::istringstream lines(listing);
+  for (std::size_t index = 0; lines >> index;) {
+    if (index >= tokens.size() || !(lines >> tokens[index])) break;
   }
-  (void)store->commit_and_wait(std::move(request));
+  for (const auto& token : tokens) {
+    if (token.empty()) throw std::runtime_error("could not create the members");
+  }
+  return tokens;
 }
 
 struct Server {
@@ -167,7 +175,7 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
   asio::io_context io;
   std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> sockets;
   const std::string query =
-      R"({"type":"listen","targetId":1,"query":{"collection":"orgs/o1/users","orderBy":[{"field":"pseudo"}],"limit":10}})";
+      R"({"type":"listen","targetId":1,"query":{"collection":"orgs/o1/users","orderBy":[{"field":"displayName"}],"limit":10}})";
   for (int i = 0; i < listeners; ++i) {
     auto ws = std::make_unique<websocket::stream<tcp::socket>>(io);
     ws->next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
@@ -259,13 +267,7 @@ int main(int argc, char** argv) {
   const fs::path data_dir =
       fs::temp_directory_path() / ("quorvel-bench-store-" + std::to_string(::getpid()));
   fs::remove_all(data_dir);
-  seed(data_dir, kClients);
-  std::vector<std::string> tokens;
-  tokens.reserve(kClients);
-  for (int i = 0; i < kClients; ++i) {
-    tokens.push_back(run_command(binary + " admin mint-token --data-dir '" + data_dir.string() +
-                                 "' --uid u" + std::to_string(i) + " --org o1"));
-  }
+  const auto tokens = seed_members(binary, data_dir, kClients);
   Server server = start_server(binary, data_dir);
 
   long read_failures = 0;

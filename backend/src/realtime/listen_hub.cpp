@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <set>
@@ -303,55 +304,112 @@ void ListenHub::send_to(Target& target, const Subscription& subscription) {
   sink->deliver(std::move(message));
 }
 
-bool ListenHub::affects(const Target& target, const store::Change& change) const {
+ListenHub::Effect ListenHub::apply_change(Target& target, const store::Change& change) {
   const auto& query = std::get<store::Query>(target.spec.what);
-  for (const auto& document : target.documents) {
-    if (document.path == change.before.path) return true;
+  auto& documents = target.documents;
+  const bool was_full = query.limit && documents.size() >= *query.limit;
+  const auto old = std::find_if(documents.begin(), documents.end(), [&](const store::Document& d) {
+    return d.path == change.before.path;
+  });
+  const bool removed = old != documents.end();
+  if (removed) documents.erase(old);
+  bool inserted = false;
+  bool needs_query = false;
+  const auto& after = change.after;
+  if (after.exists && store::matches(query, after.view()) &&
+      store::after_cursor(query, after.view())) {
+    const auto order = query.effective_order();
+    const auto place =
+        std::upper_bound(documents.begin(), documents.end(), after,
+                         [&order](const store::Document& a, const store::Document& b) {
+                           return store::compare_in_order(order, a.view(), b.view()) < 0;
+                         });
+    if (!was_full || place != documents.end()) {
+      documents.insert(place, after);
+      inserted = true;
+    } else if (removed) {
+      // Last of a full window: whether it or a document beyond the window comes next is unknown.
+      needs_query = true;
+    }
   }
-  return change.after.exists && store::matches(query, change.after.view());
+  // A full window lost a document: the next one beyond it is not cached.
+  if (removed && was_full && documents.size() < *query.limit) needs_query = true;
+  if (query.limit && documents.size() > *query.limit) documents.resize(*query.limit);
+  if (needs_query) return Effect::kNeedsQuery;
+  return removed || inserted ? Effect::kUpdated : Effect::kNone;
+}
+
+void ListenHub::fail_target(Target& target, const store::Status& status) {
+  const auto subscribers = target.subscribers;
+  for (const auto& s : subscribers) {
+    send_error(s, status);
+    remove(s.session, s.target_id);
+  }
+}
+
+void ListenHub::fan_out(Target& target) {
+  const std::string key = target.key;
+  const auto subscribers = target.subscribers;
+  for (const auto& subscription : subscribers) {
+    if (!targets_.contains(key)) break;  // the last subscriber was refused and removed
+    send_to(target, subscription);
+  }
+}
+
+void ListenHub::refresh_all() {
+  std::vector<std::string> keys;
+  keys.reserve(targets_.size());
+  for (const auto& [key, target] : targets_) keys.push_back(key);
+  for (const auto& key : keys) {
+    auto it = targets_.find(key);
+    if (it == targets_.end()) continue;
+    Target& target = *it->second;
+    const std::string before = target.fingerprint;
+    if (auto status = evaluate(target); !status.ok()) {
+      fail_target(target, status);
+      continue;
+    }
+    if (target.fingerprint != before) fan_out(target);
+  }
 }
 
 void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& changes) {
+  if (changes->external) return refresh_all();
   std::vector<Target*> affected;
   std::set<Target*> seen;
+  std::set<Target*> stale;
   for (const auto& change : changes->changes) {
     const auto& path = change.after.path;
     if (auto it = by_document_.find(path); it != by_document_.end()) {
       it->second->documents = {change.after};
-      it->second->body.reset();
       if (seen.insert(it->second).second) affected.push_back(it->second);
     }
     const auto slash = path.rfind('/');
     const std::string collection = path.substr(0, slash);
     auto [first, last] = by_collection_.equal_range(collection);
     for (auto i = first; i != last; ++i) {
-      if (!seen.contains(i->second) && affects(*i->second, change)) {
-        seen.insert(i->second);
-        affected.push_back(i->second);
-      }
+      Target* target = i->second;
+      if (stale.contains(target)) continue;  // evaluated again below anyway
+      const Effect effect = apply_change(*target, change);
+      if (effect == Effect::kNone) continue;
+      if (effect == Effect::kNeedsQuery) stale.insert(target);
+      if (seen.insert(target).second) affected.push_back(target);
     }
   }
   for (Target* target : affected) {
-    const std::string key = target->key;
-    if (std::holds_alternative<store::Query>(target->spec.what)) {
-      const std::string before = target->fingerprint;
+    const std::string before = target->fingerprint;
+    if (stale.contains(target)) {
       if (auto status = evaluate(*target); !status.ok()) {
-        const auto subscribers = target->subscribers;
-        for (const auto& s : subscribers) {
-          send_error(s, status);
-          remove(s.session, s.target_id);
-        }
+        fail_target(*target, status);
         continue;
       }
-      if (target->fingerprint == before) continue;
     } else {
       target->fingerprint = fingerprint_of(target->documents);
+      target->body.reset();
     }
-    const auto subscribers = target->subscribers;
-    for (const auto& subscription : subscribers) {
-      if (!targets_.contains(key)) break;  // the last subscriber was refused and removed
-      send_to(*target, subscription);
-    }
+    const bool is_document = std::holds_alternative<store::ResourcePath>(target->spec.what);
+    if (!is_document && target->fingerprint == before) continue;
+    fan_out(*target);
   }
 }
 

@@ -2,7 +2,9 @@
 //
 // One hub thread evaluates everything in commit order. Identical targets are evaluated once and
 // fanned out: a snapshot body is serialised once and shared by every subscriber that sees the same
-// documents. Access rules apply per subscriber.
+// documents. A query's cached result is brought up to date from the committed changes; the query
+// runs again only when a change empties a place in a full `limit` window, and every target is
+// evaluated again after commits of another process. Access rules apply per subscriber.
 #pragma once
 
 #include "auth/caller.h"
@@ -95,7 +97,15 @@ class ListenHub {
   store::Status evaluate(Target& target);
   void send_to(Target& target, const Subscription& subscription);
   void send_error(const Subscription& subscription, const store::Status& status);
-  bool affects(const Target& target, const store::Change& change) const;
+  enum class Effect { kNone, kUpdated, kNeedsQuery };
+  // Applies a committed change to a query target's cached result.
+  static Effect apply_change(Target& target, const store::Change& change);
+  // Evaluates every target again and sends the snapshots that changed.
+  void refresh_all();
+  // Sends the target's current snapshot to each of its subscribers.
+  void fan_out(Target& target);
+  // Ends every subscription of a target that could not be evaluated.
+  void fail_target(Target& target, const store::Status& status);
 
   store::Store& store_;
   const rules::AccessRules& rules_;

@@ -5,7 +5,9 @@
 // - commit() applies its writes atomically and calls `done` once the commit is durable (an answered
 //   commit survives a crash) or refused; nothing of a refused commit is written.
 // - Commits are serialised: each gets a strictly increasing sequence number and commit time, and
-//   observers see committed changes in that order.
+//   observers see committed changes in that order. Other processes may commit to the same data
+//   folder: sequence numbers stay unique and increasing across them, and the store reports their
+//   commits to its observers (as `external` changes) within about a second.
 #pragma once
 
 #include "store/query.h"
@@ -64,6 +66,9 @@ struct CommittedChanges {
   std::int64_t sequence = 0;
   Timestamp commit_time;
   std::vector<Change> changes;
+  // Another process (an administration command, for example) committed up to `sequence`: what
+  // changed is unknown (`changes` is empty), so observers bring everything they keep up to date.
+  bool external = false;
 };
 
 // Reads inside a commit: sees the commit's own earlier writes.
@@ -125,7 +130,7 @@ class Store {
 
   using Observer = std::function<void(const std::shared_ptr<const CommittedChanges>&)>;
   // Called on the writer thread after each durable commit, in commit order, before the commit's
-  // `done` callback. Must not block.
+  // `done` callback, and after commits of other processes are noticed. Must not block.
   virtual void add_observer(Observer observer) = 0;
 
   // Set before the first commit.

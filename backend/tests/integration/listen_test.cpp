@@ -1,5 +1,6 @@
 // Live queries over a real WebSocket: first snapshots (absent and empty included), changes,
-// documents entering and leaving a limit window, refusals per target, origins.
+// documents entering and leaving a limit window, commits of another process, refusals per
+// target, origins.
 #include "documents_fixture.h"
 #include "support/ws_client.h"
 
@@ -93,6 +94,42 @@ TEST_F(Listen, TargetsGetFirstSnapshotsThenChanges) {
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["targetId"], 4);
   EXPECT_FALSE(ws.receive(std::chrono::milliseconds(300)));
+}
+
+// An administration command in another process (here: a store opened by the test on the
+// server's data folder) deactivates the organisation: open pages see it without reloading.
+TEST_F(Listen, CommitsOfAnotherProcessReachOpenListeners) {
+  WsClient ws(server_->port());
+  ws.send({{"type", "auth"}, {"token", token_u1_}});
+  ASSERT_TRUE(ws.receive());
+  ws.send({{"type", "listen"}, {"targetId", 1}, {"document", "orgs/o1"}});
+  ws.send({{"type", "listen"},
+           {"targetId", 2},
+           {"query", {{"collection", "orgs/o1/users"}, {"orderBy", {{{"field", "pseudo"}}}}}}});
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ws.receive());
+
+  seed({R"({"op":"update","path":"orgs/o1","fields":[{"path":"isActive","value":true}]})",
+        R"({"op":"set","path":"orgs/o1/users/u4","data":{"pseudo":"Anne","role":"member"}})"});
+  std::map<int, nlohmann::json> seen;
+  for (int i = 0; i < 2; ++i) {
+    auto m = ws.receive(std::chrono::seconds(3));
+    ASSERT_TRUE(m) << "snapshot " << i;
+    seen[(*m)["targetId"].get<int>()] = *m;
+  }
+  EXPECT_EQ(seen[1]["document"]["data"]["isActive"], true);
+  EXPECT_EQ(ids(seen[2]), (std::vector<std::string>{"u4", "u3", "u1", "u2"}));
+
+  // The server's own commits go on after the other process's, with later versions.
+  auto [status, answer] = call(
+      "commit",
+      R"({"writes":[{"op":"update","path":"orgs/o1/users/u1","fields":[{"path":"pseudo","value":"Aaron"}]}]})",
+      token_u1_);
+  ASSERT_EQ(status, 200) << answer.dump();
+  auto renamed = ws.receive_until([](const auto& m) { return is_snapshot(m, 2); });
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(ids(*renamed), (std::vector<std::string>{"u1", "u4", "u3", "u2"}));
+  EXPECT_GT(answer["writeResults"][0]["version"].get<std::int64_t>(),
+            seen[1]["document"]["version"].get<std::int64_t>());
 }
 
 TEST_F(Listen, AnonymousConnectionsAndBadMessagesGetErrors) {

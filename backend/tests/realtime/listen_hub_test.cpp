@@ -7,7 +7,10 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace quorvel::realtime {
 namespace {
@@ -142,6 +145,91 @@ TEST_F(ListenHubTest, DocumentsLeavingTheWindowAndDeletionsAreSeenInCommitOrder)
   EXPECT_EQ(ids(next[0]), (std::vector<std::string>{"p2", "p3"}));
   EXPECT_EQ(ids(next[1]), (std::vector<std::string>{"p3", "p2"}));
   EXPECT_EQ(next[2]["document"]["exists"], true);
+}
+
+// The hub keeps query results up to date from the committed changes; after every commit of a
+// long random sequence, each target's last snapshot must equal the query run afresh.
+TEST_F(ListenHubTest, CachedResultsMatchAFreshQueryAfterEveryCommit) {
+  const std::vector<std::string> shapes{
+      R"({"collection":"posts","orderBy":[{"field":"at"}],"limit":3})",
+      R"({"collection":"posts","where":[{"field":"kind","op":"==","value":"a"}],"orderBy":[{"field":"at","direction":"desc"}],"limit":2})",
+      R"({"collection":"posts","where":[{"field":"kind","op":"in","value":["a","b"]}]})",
+      R"({"collection":"posts","orderBy":[{"field":"at"}],"startAfter":[4],"limit":2})",
+      R"({"collection":"posts","limit":1})",
+  };
+  auto sink = std::make_shared<CollectingSink>();
+  hub_->set_caller(1, auth::Caller{"bob", std::nullopt, {}});
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    hub_->listen(1, sink, static_cast<std::int64_t>(i + 1), {query(shapes[i])});
+  }
+  std::map<int, std::vector<std::string>> latest;
+  const auto collect = [&] {
+    hub_->flush();
+    for (const auto& m : sink->take()) {
+      ASSERT_EQ(m["type"], "snapshot") << m.dump();
+      latest[m["targetId"].get<int>()] = ids(m);
+    }
+  };
+  collect();
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 300; ++step) {
+    const std::string path = "posts/p" + std::to_string(next(8));
+    const std::string kind = std::string(1, static_cast<char>('a' + next(3)));
+    switch (next(4)) {
+      case 0:
+        write(R"({"op":"delete","path":")" + path + R"("})");
+        break;
+      case 1:
+        write(R"({"op":"set","path":")" + path + R"(","data":{"kind":")" + kind + R"("}})");
+        break;
+      default:
+        write(R"({"op":"set","path":")" + path + R"(","data":{"at":)" + std::to_string(next(10)) +
+              R"(,"kind":")" + kind + R"("}})");
+    }
+    collect();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      auto fresh = store_->query(query(shapes[i]));
+      ASSERT_TRUE(fresh.ok());
+      std::vector<std::string> expected;
+      for (const auto& d : *fresh) expected.emplace_back(d.id());
+      ASSERT_EQ(latest[static_cast<int>(i + 1)], expected) << "step " << step << ", " << shapes[i];
+    }
+  }
+}
+
+// Another process (here a second store on the same folder) commits: listeners see it.
+TEST_F(ListenHubTest, CommitsOfAnotherProcessReachListeners) {
+  write(R"({"op":"set","path":"posts/p1","data":{"at":1}})");
+  auto sink = std::make_shared<CollectingSink>();
+  hub_->set_caller(1, auth::Caller{"bob", std::nullopt, {}});
+  hub_->listen(1, sink, 1, {query(R"({"collection":"posts","orderBy":[{"field":"at"}]})")});
+  hub_->listen(1, sink, 2, {*store::parse_document_path("posts/p1")});
+  hub_->flush();
+  ASSERT_EQ(sink->take().size(), 2U);
+
+  auto other = std::move(*store::open_sqlite_store({dir_}));
+  store::CommitRequest request;
+  request.writes.push_back(*store::decode_write(
+      *store::parse_json(R"({"op":"set","path":"posts/p2","data":{"at":2}})")));
+  request.writes.push_back(*store::decode_write(*store::parse_json(
+      R"({"op":"update","path":"posts/p1","fields":[{"path":"at","value":3}]})")));
+  ASSERT_TRUE(other->commit_and_wait(std::move(request)).ok());
+  other->close();
+
+  std::map<int, nlohmann::json> seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hub_->flush();
+    for (auto& m : sink->take()) seen[m["targetId"].get<int>()] = m;
+  }
+  ASSERT_EQ(seen.size(), 2U);
+  EXPECT_EQ(ids(seen[1]), (std::vector<std::string>{"p2", "p1"}));
+  EXPECT_EQ(seen[2]["document"]["data"]["at"], 3);
 }
 
 }  // namespace

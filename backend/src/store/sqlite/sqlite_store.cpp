@@ -1,5 +1,8 @@
 // The SQLite engine: one file, WAL, synchronous=FULL; one writer thread commits queued requests
 // in groups (one database transaction, one fsync for many commits), readers use a pool.
+// Other processes (administration commands) may commit to the same file: the writer takes the
+// sequence from the file inside each write transaction, and polls the file's data version to
+// report their commits.
 #include "store/sqlite/connection.h"
 #include "store/store.h"
 
@@ -22,6 +25,8 @@ using sqlite::Connection;
 using sqlite::Statement;
 
 constexpr std::size_t kMaxGroup = 1024;
+// How often the writer looks for commits of other processes when it has nothing to do.
+constexpr auto kExternalPollInterval = std::chrono::milliseconds(200);
 
 // Top-level fields that equality and `in` filters use; each has an expression index so that
 // such queries read only the matching rows.
@@ -159,12 +164,8 @@ class SqliteStore final : public Store {
       writer_db_->exec("CREATE INDEX IF NOT EXISTS documents_by_" + std::string(field) +
                        " ON documents (collection, " + index_expression(field) + ")");
     }
-    auto meta = writer_db_->prepare("SELECT key, value FROM store_meta");
-    while (meta.step()) {
-      if (meta.column_text(0) == "sequence") last_sequence_ = meta.column_int(1);
-      if (meta.column_text(0) == "commit_time") last_commit_micros_ = meta.column_int(1);
-    }
-    meta.reset();
+    seen_data_version_ = data_version();
+    catch_up_with_other_writers();
     writer_ = std::thread([this] { write_loop(); });
   }
 
@@ -357,8 +358,9 @@ class SqliteStore final : public Store {
       std::vector<OutboxUpdate> updates;
       {
         std::unique_lock lock(queue_mutex_);
-        queue_ready_.wait(
-            lock, [this] { return stopping_ || !queue_.empty() || !outbox_updates_.empty(); });
+        queue_ready_.wait_for(lock, kExternalPollInterval, [this] {
+          return stopping_ || !queue_.empty() || !outbox_updates_.empty();
+        });
         if (queue_.empty() && outbox_updates_.empty() && stopping_) return;
         while (!queue_.empty() && group.size() < kMaxGroup) {
           group.push_back(std::move(queue_.front()));
@@ -366,16 +368,72 @@ class SqliteStore final : public Store {
         }
         updates.swap(outbox_updates_);
       }
-      run_group(group, updates);
+      notice_external_commits();
+      if (!group.empty() || !updates.empty()) run_group(group, updates);
     }
+  }
+
+  // Changes whenever another connection (hence another process: this one writes through
+  // writer_db_ only) commits to the file.
+  std::int64_t data_version() {
+    auto statement = writer_db_->prepare("PRAGMA data_version");
+    statement.step();
+    const auto version = statement.column_int(0);
+    statement.reset();
+    return version;
+  }
+
+  // Takes the last sequence and commit time from the file; true when another process committed
+  // beyond what this one knew.
+  bool catch_up_with_other_writers() {
+    std::int64_t sequence = 0;
+    std::int64_t commit_micros = 0;
+    auto meta = writer_db_->prepare("SELECT key, value FROM store_meta");
+    while (meta.step()) {
+      if (meta.column_text(0) == "sequence") sequence = meta.column_int(1);
+      if (meta.column_text(0) == "commit_time") commit_micros = meta.column_int(1);
+    }
+    meta.reset();
+    last_commit_micros_ = std::max(last_commit_micros_, commit_micros);
+    if (sequence <= last_sequence_) return false;
+    last_sequence_ = sequence;
+    return true;
+  }
+
+  void notice_external_commits() {
+    try {
+      const auto version = data_version();
+      if (version == seen_data_version_) return;
+      seen_data_version_ = version;
+      if (catch_up_with_other_writers()) notify_external();
+    } catch (const sqlite::Error& e) {
+      spdlog::warn("cannot check for commits of other processes: {}", e.what());
+    }
+  }
+
+  void notify_external() {
+    auto changes = std::make_shared<CommittedChanges>();
+    changes->sequence = last_sequence_;
+    changes->commit_time = Timestamp::from_micros(last_commit_micros_);
+    changes->external = true;
+    for (const auto& observer : observers_snapshot()) observer(changes);
+  }
+
+  std::vector<Observer> observers_snapshot() {
+    std::lock_guard lock(observers_mutex_);
+    return observers_;
   }
 
   void run_group(std::vector<Pending>& group, std::vector<OutboxUpdate>& updates) {
     std::vector<Outcome> outcomes(group.size());
-    const auto saved_sequence = last_sequence_;
+    auto saved_sequence = last_sequence_;
     Status failure;
+    bool external = false;
     try {
       writer_db_->exec("BEGIN IMMEDIATE");
+      // Another process may have committed since this one last looked: continue its sequence.
+      external = catch_up_with_other_writers();
+      saved_sequence = last_sequence_;
       for (std::size_t i = 0; i < group.size(); ++i) outcomes[i] = apply(group[i].request);
       for (const auto& update : updates) apply_outbox_update(update);
       auto meta = writer_db_->prepare(
@@ -394,11 +452,8 @@ class SqliteStore final : public Store {
       failure = Status(Code::kUnavailable, "Écriture impossible pour le moment, réessayez.");
     }
     for (const auto& update : updates) update.promise->set_value(failure);
-    std::vector<Observer> observers;
-    {
-      std::lock_guard lock(observers_mutex_);
-      observers = observers_;
-    }
+    if (external) notify_external();
+    const std::vector<Observer> observers = observers_snapshot();
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (!failure.ok()) {
         group[i].done(failure);
@@ -570,6 +625,7 @@ class SqliteStore final : public Store {
   std::thread writer_;
   std::int64_t last_sequence_ = 0;
   std::int64_t last_commit_micros_ = 0;
+  std::int64_t seen_data_version_ = 0;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_ready_;

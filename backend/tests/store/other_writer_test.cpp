@@ -1,0 +1,118 @@
+// Two stores on one data folder, as the server and an administration command in another process:
+// sequence numbers stay unique and increasing, and each store hears of the other's commits and
+// runs the trigger events the other recorded.
+#include "store/store.h"
+#include "store/triggers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace quorvel::store {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+class OtherWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorvel-writers-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    server_ = std::move(*open_sqlite_store({dir_}));
+    other_ = std::move(*open_sqlite_store({dir_}));
+  }
+  void TearDown() override {
+    other_.reset();
+    server_.reset();
+    fs::remove_all(dir_);
+  }
+
+  static Result<CommitResult> commit(Store& store, const std::string& json) {
+    CommitRequest request;
+    request.writes.push_back(*decode_write(*parse_json(json)));
+    return store.commit_and_wait(std::move(request));
+  }
+
+  // Waits up to three seconds for `done`.
+  static bool eventually(const std::function<bool()>& done) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(3);
+    while (!done()) {
+      if (steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Store> server_;
+  std::unique_ptr<Store> other_;
+};
+
+TEST_F(OtherWriterTest, SequencesStayUniqueAndIncreasingAcrossWriters) {
+  std::vector<std::int64_t> sequences;
+  std::mutex mutex;
+  const auto record = [&](Store& store, const std::string& path) {
+    for (int i = 0; i < 50; ++i) {
+      auto result = commit(
+          store, R"({"op":"set","path":")" + path + R"(","data":{"i":)" + std::to_string(i) + "}}");
+      ASSERT_TRUE(result.ok());
+      std::lock_guard lock(mutex);
+      sequences.push_back(result->sequence);
+    }
+  };
+  std::thread a([&] { record(*server_, "c/a"); });
+  std::thread b([&] { record(*other_, "c/b"); });
+  a.join();
+  b.join();
+  ASSERT_EQ(sequences.size(), 100U);
+  EXPECT_EQ(std::set<std::int64_t>(sequences.begin(), sequences.end()).size(), 100U);
+  // Each writer's own commits come in increasing order, after the other's it has seen.
+  const auto a_last = server_->get("c/a")->version;
+  const auto b_last = other_->get("c/b")->version;
+  auto next = commit(*server_, R"({"op":"set","path":"c/c","data":{}})");
+  ASSERT_TRUE(next.ok());
+  EXPECT_GT(next->sequence, std::max(a_last, b_last));
+}
+
+TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun) {
+  std::atomic<std::int64_t> external_up_to = 0;
+  server_->add_observer([&](const std::shared_ptr<const CommittedChanges>& changes) {
+    if (changes->external) external_up_to = changes->sequence;
+  });
+  TriggerRegistry triggers;
+  std::mutex mutex;
+  std::vector<std::string> handled;
+  triggers.on("onCheckin", "orgs/{orgId}/checkins/{id}", kOnCreate, [&](const OutboxEvent& e) {
+    std::lock_guard lock(mutex);
+    handled.push_back(e.path);
+    return Status::Ok();
+  });
+  TriggerWorker worker(*server_, triggers);
+  worker.start();
+  // The other process registers the same triggers, so its commits record their events.
+  other_->set_trigger_matcher(triggers.matcher());
+
+  auto result = commit(*other_, R"({"op":"set","path":"orgs/o/checkins/u1_2025-W07","data":{}})");
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(eventually([&] { return external_up_to == result->sequence; }));
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return handled == std::vector<std::string>{"orgs/o/checkins/u1_2025-W07"};
+  }));
+  EXPECT_TRUE(eventually([&] { return other_->pending_events(10)->empty(); }));
+  // The observers refer to this test's locals: no more of them once the writer has stopped.
+  worker.stop();
+  server_->close();
+}
+
+}  // namespace
+}  // namespace quorvel::store
