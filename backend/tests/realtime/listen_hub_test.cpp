@@ -179,16 +179,17 @@ TEST_F(ListenHubTest, CachedResultsMatchAFreshQueryAfterEveryCommit) {
   for (int step = 0; step < 300; ++step) {
     const std::string path = "posts/p" + std::to_string(next(8));
     const std::string kind = std::string(1, static_cast<char>('a' + next(3)));
+    nlohmann::json data{{"kind", kind}};
     switch (next(4)) {
       case 0:
-        write(R"({"op":"delete","path":")" + path + R"("})");
+        write(nlohmann::json{{"op", "delete"}, {"path", path}}.dump());
         break;
       case 1:
-        write(R"({"op":"set","path":")" + path + R"(","data":{"kind":")" + kind + R"("}})");
+        write(nlohmann::json{{"op", "set"}, {"path", path}, {"data", data}}.dump());
         break;
       default:
-        write(R"({"op":"set","path":")" + path + R"(","data":{"at":)" + std::to_string(next(10)) +
-              R"(,"kind":")" + kind + R"("}})");
+        data["at"] = next(10);
+        write(nlohmann::json{{"op", "set"}, {"path", path}, {"data", data}}.dump());
     }
     collect();
     for (std::size_t i = 0; i < shapes.size(); ++i) {
