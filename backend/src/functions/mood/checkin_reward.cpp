@@ -1,0 +1,93 @@
+#include "functions/mood/checkin_reward.h"
+
+#include "functions/rewards/coins.h"
+#include "rules/iso_week.h"
+#include "store/path.h"
+
+#include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+namespace quorvel::functions::mood {
+
+namespace {
+
+// "Semaine 7, 2025", as the member sees the week elsewhere.
+std::string week_label(std::string_view week_key) {
+  const auto week = rules::parse_week_key(week_key);
+  if (!week) return std::string(week_key);
+  return "Semaine " + std::to_string(week->week) + ", " + std::to_string(week->year);
+}
+
+std::string description(std::string_view status, std::string_view week_key) {
+  std::string text = "Check-in " + week_label(week_key);
+  if (status == "on_leave") text += " (congé)";
+  if (status == "sick") text += " (arrêt)";
+  return text;
+}
+
+std::string text_field(const nlohmann::json& data, const char* name) {
+  const auto it = data.find(name);
+  return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+store::Status to_store_status(const Error& error) {
+  return {store::Code::kInternal, error.code + ": " + error.message};
+}
+
+}  // namespace
+
+std::optional<std::int64_t> checkin_reward(std::string_view status) {
+  if (status == "working") return kWorkingReward;
+  if (status == "on_leave" || status == "sick") return kAwayReward;
+  return std::nullopt;
+}
+
+std::string checkin_reward_key(std::string_view checkin_id) {
+  return "checkin_" + std::string(checkin_id);
+}
+
+store::Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
+  const auto segments = store::split_segments(event.path);
+  if (segments.size() != 4 || event.after.empty()) return store::Status::Ok();
+  const std::string& org_id = segments[1];
+  const std::string& checkin_id = segments[3];
+  const auto data = nlohmann::json::parse(event.after, nullptr, false);
+  if (!data.is_object()) return {store::Code::kInternal, "check-in illisible : " + event.path};
+
+  const std::string uid = text_field(data, "userId");
+  const std::string week_key = text_field(data, "weekKey");
+  const std::string status = text_field(data, "status");
+  const auto amount = checkin_reward(status);
+  // The access rules only let a member create {uid}_{weekKey}; anything else was not a member's
+  // check-in and earns nothing.
+  if (uid.empty() || checkin_id != uid + "_" + week_key || !amount) {
+    spdlog::warn("check-in {} earns nothing (status \"{}\")", event.path, status);
+    return store::Status::Ok();
+  }
+  const rewards::CoinMovement movement{
+      .org_id = org_id,
+      .uid = uid,
+      .type = rewards::LedgerType::kEarn,
+      .amount = *amount,
+      .source = "checkin",
+      .description = description(status, week_key),
+      .idempotency_key = checkin_reward_key(checkin_id),
+      .celebration = rewards::Celebration{.source = "checkin", .details = std::nullopt},
+  };
+  auto receipt = rewards::move_coins(store, movement);
+  if (!receipt.ok()) return to_store_status(receipt.error());
+  return store::Status::Ok();
+}
+
+void register_checkin_reward(store::Store& store, store::TriggerRegistry& triggers,
+                             std::chrono::milliseconds delay) {
+  triggers.on("mood.checkin-reward", "orgs/{orgId}/checkins/{checkinId}", store::kOnCreate,
+              [&store, delay](const store::OutboxEvent& event) {
+                if (delay.count() > 0) std::this_thread::sleep_for(delay);
+                return credit_checkin(store, event);
+              });
+}
+
+}  // namespace quorvel::functions::mood
