@@ -2,6 +2,7 @@
 #include "admin/admin_session.h"
 #include "admin/org_commands.h"
 #include "auth/base64url.h"
+#include "functions/rewards/coins.h"
 #include "rules/iso_week.h"
 
 #include <cstdlib>
@@ -138,8 +139,9 @@ class DemoSeeder {
     return documents_.commit(writes);
   }
 
-  // Past weeks' check-ins (their rewards are credited by the check-in trigger), so that
-  // statistics, histories and wallets have something to show. The current week is left open.
+  // Past weeks' check-ins (their rewards are credited by the check-in trigger) and a welcome
+  // credit, so that statistics, histories and wallets have something to show. The current week is
+  // left open.
   Status history() {
     const std::int64_t today = auth::epoch_seconds() / kDay;
     const auto this_week = rules::iso_week_of_day(today);
@@ -158,6 +160,16 @@ class DemoSeeder {
         writes.push_back(functions::create_write(path, checkin(person, id, week, monday, draw)));
       }
       if (auto done = documents_.commit(writes); !done.ok()) return done;
+
+      functions::rewards::CoinMovement welcome;
+      welcome.org_id = kDemoOrgId;
+      welcome.uid = person.uid;
+      welcome.amount = 100;
+      welcome.source = "activation";
+      welcome.description = "Bienvenue sur Quorvel";
+      welcome.idempotency_key = "activation";
+      auto moved = functions::rewards::move_coins(session_.store(), welcome);
+      if (!moved.ok()) return moved.error();
     }
     return ok_status();
   }
