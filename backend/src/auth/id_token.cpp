@@ -103,18 +103,37 @@ IdTokenVerifier::IdTokenVerifier(SigningKey key, RevocationCheck is_revoked)
     : key_(std::move(key)), is_revoked_(std::move(is_revoked)) {}
 
 std::optional<Caller> IdTokenVerifier::verify(std::string_view token) const {
-  auto payload = check_id_token(token, key_, epoch_seconds());
-  if (!payload) return std::nullopt;
-  Caller caller;
-  caller.uid = (*payload)["uid"].get<std::string>();
-  if (is_revoked_ && is_revoked_(caller.uid, (*payload)["iat"].get<std::int64_t>())) {
-    return std::nullopt;
+  const auto now = epoch_seconds();
+  std::optional<Verified> verified;
+  {
+    std::lock_guard lock(cache_mutex_);
+    if (auto it = cache_.find(std::string(token)); it != cache_.end()) {
+      if (it->second.expires_at > now) {
+        verified = it->second;
+      } else {
+        cache_.erase(it);
+      }
+    }
   }
-  if (const auto org = payload->find("orgId"); org != payload->end() && org->is_string()) {
-    caller.org_id = org->get<std::string>();
+  if (!verified) {
+    auto payload = check_id_token(token, key_, now);
+    if (!payload) return std::nullopt;
+    Verified fresh;
+    fresh.caller.uid = (*payload)["uid"].get<std::string>();
+    fresh.issued_at = (*payload)["iat"].get<std::int64_t>();
+    fresh.expires_at = (*payload)["exp"].get<std::int64_t>();
+    if (const auto org = payload->find("orgId"); org != payload->end() && org->is_string()) {
+      fresh.caller.org_id = org->get<std::string>();
+    }
+    fresh.caller.claims = std::move(*payload);
+    std::lock_guard lock(cache_mutex_);
+    // Bounded: forgetting everything now and then costs one signature check per live token.
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    cache_.emplace(std::string(token), fresh);
+    verified = std::move(fresh);
   }
-  caller.claims = std::move(*payload);
-  return caller;
+  if (is_revoked_ && is_revoked_(verified->caller.uid, verified->issued_at)) return std::nullopt;
+  return std::move(verified->caller);
 }
 
 }  // namespace quorvel::auth

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quorvel::auth {
 
@@ -53,11 +55,22 @@ using RevocationCheck = std::function<bool(const std::string& uid, std::int64_t 
 class IdTokenVerifier final : public TokenVerifier {
  public:
   IdTokenVerifier(SigningKey key, RevocationCheck is_revoked);
+  // Thread-safe. A token whose signature was checked once is remembered until it expires, so
+  // later requests with it skip the signature check; revocation is checked on every call.
   [[nodiscard]] std::optional<Caller> verify(std::string_view token) const override;
 
  private:
+  struct Verified {
+    Caller caller;
+    std::int64_t issued_at = 0;
+    std::int64_t expires_at = 0;
+  };
+  static constexpr std::size_t kCacheLimit = 8192;
+
   SigningKey key_;
   RevocationCheck is_revoked_;
+  mutable std::mutex cache_mutex_;
+  mutable std::unordered_map<std::string, Verified> cache_;
 };
 
 std::int64_t epoch_seconds();

@@ -97,4 +97,21 @@ TEST(IdToken, RevocationCheckSeesUidAndIssueTime) {
   EXPECT_EQ(seen_iat, now);
 }
 
+TEST(IdToken, RememberedTokensAreStillCheckedForRevocation) {
+  const IdTokenSigner signer(key_from('a'));
+  bool revoked = false;
+  const IdTokenVerifier verifier(key_from('a'),
+                                 [&](const std::string&, std::int64_t) { return revoked; });
+  const auto token = signer.mint(member(), epoch_seconds());
+  ASSERT_TRUE(verifier.verify(token));
+  EXPECT_EQ(verifier.verify(token)->org_id, "acme");  // answered from what it remembers
+  revoked = true;
+  EXPECT_FALSE(verifier.verify(token));
+  // A token the verifier has seen does not make a tampered copy acceptable.
+  revoked = false;
+  auto tampered = token;
+  tampered.back() = tampered.back() == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(verifier.verify(tampered));
+}
+
 }  // namespace
