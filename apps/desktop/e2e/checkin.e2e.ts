@@ -1,9 +1,7 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import type { RunningBackend } from './support/backend';
-import { launchBrowser } from './support/browser';
-import { demoAccounts, SEEDING_TIMEOUT, startDemoBackend } from './support/demo';
+import { demoAccounts, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, pathOf, signIn } from './support/session';
 
@@ -33,30 +31,20 @@ async function walletBalance(page: Page): Promise<number> {
 }
 
 describe('weekly check-in journey of the demo member', () => {
-  let backend: RunningBackend;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
-  }, SEEDING_TIMEOUT);
-
-  afterAll(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const demo = useDemo();
 
   it('checks in through every step, sees the result, the reward and the week in the history; another tab sees the week done', async () => {
-    const page = await newPage(browser);
-    await signIn(page, backend.url, demoAccounts.member);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, demoAccounts.member);
     await page.getByRole('link', { name: 'Mon portefeuille' }).waitFor();
     const balanceBefore = await walletBalance(page);
 
     // A second tab of the same session stays open on the first step meanwhile.
     const otherTab = await page.context().newPage();
-    await otherTab.goto(`${backend.url}/checkin`);
+    await otherTab.goto(`${demo.backend.url}/checkin`);
     await otherTab.getByRole('heading', { name: 'Comment se passe ta semaine ?' }).waitFor();
 
-    await page.goto(`${backend.url}/checkin`);
+    await page.goto(`${demo.backend.url}/checkin`);
     await page.getByRole('heading', { name: 'Comment se passe ta semaine ?' }).waitFor();
     await page.getByText('Sélectionnez votre situation').waitFor();
     await page.getByRole('button', { name: 'En poste' }).click();
@@ -102,7 +90,7 @@ describe('weekly check-in journey of the demo member', () => {
     await page.getByRole('button', { name: 'Fermer' }).click();
     await page.waitForURL((url) => url.pathname === '/dashboard');
 
-    await page.goto(`${backend.url}/history`);
+    await page.goto(`${demo.backend.url}/history`);
     await page.getByRole('heading', { name: 'Historique des check-ins' }).waitFor();
     const week = page.getByRole('article').filter({ hasText: currentWeekLabel() });
     await week.waitFor();
@@ -112,7 +100,7 @@ describe('weekly check-in journey of the demo member', () => {
     expect(newest).toContain(currentWeekLabel());
     await saveScreenshot(page, 'history');
 
-    await page.goto(`${backend.url}/checkin`);
+    await page.goto(`${demo.backend.url}/checkin`);
     await page.getByRole('heading', { name: 'Déjà fait cette semaine' }).waitFor();
     await page.getByText(`Check-in complété pour ${currentWeekLabel()}. Score : 4.0/5`).waitFor();
     expect(pathOf(page)).toBe('/checkin');

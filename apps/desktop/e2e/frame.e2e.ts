@@ -1,9 +1,7 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import type { RunningBackend } from './support/backend';
-import { launchBrowser } from './support/browser';
-import { demoAccounts, SEEDING_TIMEOUT, startDemoBackend } from './support/demo';
+import { demoAccounts, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
 
@@ -32,21 +30,11 @@ async function dragDivider(page: Page, dx: number): Promise<void> {
 }
 
 describe('member frame (demo organisation)', () => {
-  let backend: RunningBackend;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
-  }, SEEDING_TIMEOUT);
-
-  afterAll(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const demo = useDemo();
 
   it('stops the wall-panel divider at 420 px and at 320 px in a 1200 px window', async () => {
-    const page = await newPage(browser, { width: 1200, height: 800 });
-    await signIn(page, backend.url, demoAccounts.member);
+    const page = await newPage(demo.browser, { width: 1200, height: 800 });
+    await signIn(page, demo.backend.url, demoAccounts.member);
     const divider = page.getByTestId('wall-divider');
     await divider.waitFor();
     expect(await wallWidth(page)).toBe(340);
@@ -65,8 +53,8 @@ describe('member frame (demo organisation)', () => {
   });
 
   it('keeps the chosen theme for a signed-in member across a reload and across windows', async () => {
-    const page = await newPage(browser);
-    await signIn(page, backend.url, demoAccounts.member);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, demoAccounts.member);
     await page.getByTestId('wall-panel').waitFor();
     await expect(page.evaluate(() => document.documentElement.className)).resolves.toBe('dark');
     await page.evaluate(() => localStorage.setItem('theme', 'light'));
@@ -76,7 +64,7 @@ describe('member frame (demo organisation)', () => {
 
     // Another window of the same profile follows a change made in this one.
     const other = await page.context().newPage();
-    await other.goto(`${backend.url}/history`);
+    await other.goto(`${demo.backend.url}/history`);
     await other.getByTestId('wall-panel').waitFor();
     await page.evaluate(() => localStorage.setItem('theme', 'dark'));
     await other.waitForFunction(() => document.documentElement.className === 'dark');
@@ -87,12 +75,12 @@ describe('member frame (demo organisation)', () => {
   it.each(['dark', 'light'] as const)(
     'renders the sign-in page, the employee frame and the manager frame in the %s theme',
     async (theme) => {
-      const page = await newPage(browser, { theme });
-      await page.goto(`${backend.url}/login`);
+      const page = await newPage(demo.browser, { theme });
+      await page.goto(`${demo.backend.url}/login`);
       await page.getByRole('heading', { name: 'Bienvenue !' }).waitFor();
       await saveScreenshot(page, `login-${theme}`);
 
-      await signIn(page, backend.url, demoAccounts.admin);
+      await signIn(page, demo.backend.url, demoAccounts.admin);
       await page.getByTestId('wall-panel').waitFor();
       await expect(page.evaluate(() => document.documentElement.className)).resolves.toBe(theme);
       await saveScreenshot(page, `employee-${theme}`);

@@ -1,33 +1,14 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import type { RunningBackend } from './support/backend';
-import { launchBrowser } from './support/browser';
-import {
-  DEMO_ORG_NAME,
-  demoAccounts,
-  runAdmin,
-  SEEDING_TIMEOUT,
-  startDemoBackend,
-} from './support/demo';
+import { DEMO_ORG_NAME, demoAccounts, runAdmin, useDemo } from './support/demo';
 import { newPage, pathOf, signIn } from './support/session';
 
 describe('sign-in, reset and the gate of member pages (demo organisation)', () => {
-  let backend: RunningBackend;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
-  }, SEEDING_TIMEOUT);
-
-  afterAll(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const demo = useDemo();
 
   it('lands on the dashboard after signing in, and stays signed in across a reload', async () => {
-    const page = await newPage(browser);
-    await signIn(page, backend.url, demoAccounts.member);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, demoAccounts.member);
     await page.getByRole('navigation', { name: 'Navigation principale' }).waitFor();
     await page.getByRole('link', { name: DEMO_ORG_NAME }).waitFor();
     await page.reload();
@@ -37,28 +18,28 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
   });
 
   it('refuses a demo account with a wrong password and lets it in with the right one', async () => {
-    const page = await newPage(browser);
-    await page.goto(`${backend.url}/login`);
+    const page = await newPage(demo.browser);
+    await page.goto(`${demo.backend.url}/login`);
     await page.getByLabel('Email').fill(demoAccounts.member);
     await page.getByPlaceholder('Votre mot de passe').fill('pas-le-bon-mot-de-passe');
     await page.getByRole('button', { name: 'Se connecter' }).click();
     await page.getByRole('alert').getByText('Email ou mot de passe incorrect.').waitFor();
     expect(pathOf(page)).toBe('/login');
 
-    await signIn(page, backend.url, demoAccounts.member);
+    await signIn(page, demo.backend.url, demoAccounts.member);
     expect(await page.getByRole('alert').count()).toBe(0);
     await page.close();
   });
 
   it('sends the entry page to sign-in or the dashboard, and the manager root to the live view', async () => {
-    const page = await newPage(browser);
-    await page.goto(`${backend.url}/`);
+    const page = await newPage(demo.browser);
+    await page.goto(`${demo.backend.url}/`);
     await page.waitForURL((url) => url.pathname === '/login');
 
-    await signIn(page, backend.url, demoAccounts.admin);
-    await page.goto(`${backend.url}/`);
+    await signIn(page, demo.backend.url, demoAccounts.admin);
+    await page.goto(`${demo.backend.url}/`);
     await page.waitForURL((url) => url.pathname === '/dashboard');
-    await page.goto(`${backend.url}/manager`);
+    await page.goto(`${demo.backend.url}/manager`);
     await page.waitForURL((url) => url.pathname === '/manager/live');
     await page.locator('[data-frame="manager"]').waitFor();
     await page.close();
@@ -67,8 +48,8 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
   it('confirms a reset request the same way whether or not the address has an account', async () => {
     const confirmations: string[] = [];
     for (const email of [demoAccounts.member, 'personne.inconnue@demo.quorvel.fr']) {
-      const page = await newPage(browser);
-      await page.goto(`${backend.url}/forgot-password`);
+      const page = await newPage(demo.browser);
+      await page.goto(`${demo.backend.url}/forgot-password`);
       await page.getByLabel('Email').fill(email);
       await page.getByRole('button', { name: 'Envoyer le lien' }).click();
       await page.getByRole('heading', { name: 'Email envoyé !' }).waitFor();
@@ -87,13 +68,13 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
     const email = 'sans.organisation@exemple.fr';
     const password = 'Sans-orga-2026!';
     await runAdmin(
-      backend.dataDir,
+      demo.backend.dataDir,
       ['account', 'create', '--email', email, '--password-stdin'],
       password,
     );
 
-    const page = await newPage(browser);
-    await signIn(page, backend.url, email, password);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, email, password);
     await page.getByRole('heading', { name: 'Accès impossible' }).waitFor();
     await page
       .getByText(
@@ -106,15 +87,15 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
     await page.getByRole('button', { name: 'Retour à la connexion' }).click();
     await page.getByRole('heading', { name: 'Bienvenue !' }).waitFor();
     expect(pathOf(page)).toBe('/login');
-    await page.goto(`${backend.url}/dashboard`);
+    await page.goto(`${demo.backend.url}/dashboard`);
     await page.waitForURL((url) => url.pathname === '/login');
     await page.close();
   });
 
   it('sends an ordinary member who opens the manager area back to the dashboard', async () => {
-    const page = await newPage(browser);
-    await signIn(page, backend.url, demoAccounts.member);
-    await page.goto(`${backend.url}/manager/live`);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, demoAccounts.member);
+    await page.goto(`${demo.backend.url}/manager/live`);
     await page.waitForURL((url) => url.pathname === '/dashboard');
     const sidebar = page.getByRole('navigation', { name: 'Navigation principale' });
     await sidebar.getByRole('link', { name: 'Mood' }).waitFor();
@@ -128,8 +109,8 @@ describe('sign-in, reset and the gate of member pages (demo organisation)', () =
   ])(
     'shows the manager entries to $who, "Rapports" only to administrators',
     async ({ email, seesReports }) => {
-      const page = await newPage(browser);
-      await signIn(page, backend.url, email);
+      const page = await newPage(demo.browser);
+      await signIn(page, demo.backend.url, email);
       const sidebar = page.getByRole('navigation', { name: 'Navigation principale' });
       await sidebar.getByRole('button', { name: 'Manager' }).click();
       await page.waitForURL((url) => url.pathname === '/manager/live');

@@ -1,15 +1,7 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 
-import type { RunningBackend } from './support/backend';
-import { launchBrowser } from './support/browser';
-import {
-  DEMO_ORG_ID,
-  demoAccounts,
-  runAdmin,
-  SEEDING_TIMEOUT,
-  startDemoBackend,
-} from './support/demo';
+import { DEMO_ORG_ID, demoAccounts, runAdmin, useDemo } from './support/demo';
 import { newPage, pathOf, signIn } from './support/session';
 
 const SUSPENSION_TEXT =
@@ -26,41 +18,31 @@ async function expectSuspensionScreen(page: Page): Promise<void> {
 }
 
 describe('organisation suspended by an administrator command (demo organisation)', () => {
-  let backend: RunningBackend;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [backend, browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
-  }, SEEDING_TIMEOUT);
-
-  afterAll(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const demo = useDemo();
 
   it('replaces the open page with the suspension screen at once, and gives it back on reactivation', async () => {
-    const page = await newPage(browser);
-    await signIn(page, backend.url, demoAccounts.member);
-    await page.goto(`${backend.url}/history`);
+    const page = await newPage(demo.browser);
+    await signIn(page, demo.backend.url, demoAccounts.member);
+    await page.goto(`${demo.backend.url}/history`);
     await page.getByRole('heading', { name: 'Historique des check-ins' }).waitFor();
 
-    await runAdmin(backend.dataDir, ['org', 'deactivate', '--org', DEMO_ORG_ID]);
+    await runAdmin(demo.backend.dataDir, ['org', 'deactivate', '--org', DEMO_ORG_ID]);
     await expectSuspensionScreen(page);
     expect(pathOf(page)).toBe('/history');
 
-    await runAdmin(backend.dataDir, ['org', 'reactivate', '--org', DEMO_ORG_ID]);
+    await runAdmin(demo.backend.dataDir, ['org', 'reactivate', '--org', DEMO_ORG_ID]);
     await page.getByRole('heading', { name: 'Historique des check-ins' }).waitFor();
     expect(await page.getByRole('heading', { name: 'Organisation suspendue' }).count()).toBe(0);
     await page.close();
   });
 
   it('shows a suspended organisation to a member who signs in, and lets them sign out', async () => {
-    await runAdmin(backend.dataDir, ['org', 'deactivate', '--org', DEMO_ORG_ID]);
+    await runAdmin(demo.backend.dataDir, ['org', 'deactivate', '--org', DEMO_ORG_ID]);
     try {
-      const page = await newPage(browser);
-      await signIn(page, backend.url, demoAccounts.manager);
+      const page = await newPage(demo.browser);
+      await signIn(page, demo.backend.url, demoAccounts.manager);
       await expectSuspensionScreen(page);
-      await page.goto(`${backend.url}/manager/live`);
+      await page.goto(`${demo.backend.url}/manager/live`);
       await expectSuspensionScreen(page);
 
       await page.getByRole('button', { name: 'Se déconnecter' }).click();
@@ -68,7 +50,7 @@ describe('organisation suspended by an administrator command (demo organisation)
       expect(pathOf(page)).toBe('/login');
       await page.close();
     } finally {
-      await runAdmin(backend.dataDir, ['org', 'reactivate', '--org', DEMO_ORG_ID]);
+      await runAdmin(demo.backend.dataDir, ['org', 'reactivate', '--org', DEMO_ORG_ID]);
     }
   });
 });

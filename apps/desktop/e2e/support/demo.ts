@@ -3,9 +3,11 @@
 import { execFile } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { inject } from 'vitest';
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, inject } from 'vitest';
 
 import { newDataDir, serverBinary, startBackend, type RunningBackend } from './backend';
+import { launchBrowser } from './browser';
 
 export const DEMO_ORG_ID = 'demo';
 export const DEMO_ORG_NAME = 'Éclat Conseil';
@@ -89,4 +91,22 @@ export async function startDemoBackend(): Promise<RunningBackend> {
   const dataDir = newDataDir();
   cpSync(await demoTemplate(), dataDir, { recursive: true });
   return startBackend([], dataDir);
+}
+
+export interface DemoRun {
+  backend: RunningBackend;
+  browser: Browser;
+}
+
+/** Inside a describe: a server with a fresh demo organisation and a browser for its tests. */
+export function useDemo(): DemoRun {
+  const run = {} as DemoRun;
+  beforeAll(async () => {
+    [run.backend, run.browser] = await Promise.all([startDemoBackend(), launchBrowser()]);
+  }, SEEDING_TIMEOUT);
+  afterAll(async () => {
+    await run.browser?.close();
+    await run.backend?.stop();
+  });
+  return run;
 }

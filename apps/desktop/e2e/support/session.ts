@@ -19,7 +19,10 @@ export async function newPage(browser: Browser, options: PageOptions = {}): Prom
     await context.addInitScript((theme) => localStorage.setItem('theme', theme), options.theme);
   }
   const page = await context.newPage();
-  page.on('close', () => void context.close());
+  // Closing the browser closes its pages too; their context is then already gone.
+  page.on('close', () => {
+    context.close().catch(() => undefined);
+  });
   return page;
 }
 
