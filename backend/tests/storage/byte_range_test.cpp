@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace quorvel::storage {
 namespace {
@@ -17,6 +20,21 @@ struct RangeCase {
   std::uint64_t first = 0;
   std::uint64_t length = 0;
 };
+
+// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
+               ? c
+               : '_';
+  }
+  return out;
+}
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+  *out << "\"" << printable(c.header) << "\" of " << c.size;
+}
 
 class ByteRangeTest : public ::testing::TestWithParam<RangeCase> {};
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace quorvel::storage {
 namespace {
@@ -23,6 +26,22 @@ struct NameCase {
   std::string name;
   bool valid;
 };
+
+// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
+               ? c
+               : '_';
+  }
+  return out;
+}
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << c.name.size() << "-byte name " << (c.valid ? "accepted" : "refused") << " "
+       << printable(c.name.substr(0, 40));
+}
 
 class ObjectNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace quorvel::storage {
 namespace {
@@ -20,6 +23,19 @@ struct UploadCase {
   std::uint64_t size;
   std::string expected;  // "" when allowed
 };
+
+// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
+               ? c
+               : '_';
+  }
+  return out;
+}
+
+void PrintTo(const UploadCase& c, std::ostream* out) { *out << printable(c.what); }
 
 class UploadRuleTest : public ::testing::TestWithParam<UploadCase> {};
 
