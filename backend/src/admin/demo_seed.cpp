@@ -14,7 +14,7 @@ namespace quorvel::admin {
 namespace {
 
 constexpr int kHistoryWeeks = 6;
-constexpr std::int64_t kDay = 24 * 3600;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 std::string org_path() { return std::string("orgs/") + kDemoOrgId; }
 
@@ -177,17 +177,18 @@ class DemoSeeder {
   static nlohmann::json checkin(const DemoPerson& person, const std::string& id,
                                 const rules::IsoWeek& week, std::int64_t monday,
                                 std::uint32_t draw) {
-    nlohmann::json data = {{"id", id},
-                           {"orgId", kDemoOrgId},
-                           {"userId", person.uid},
-                           {"weekKey", week.key()},
-                           {"year", week.year},
-                           {"week", week.week},
-                           {"weekStart", functions::timestamp_value(monday * kDay)},
-                           {"submittedAt", functions::timestamp_value(monday * kDay + 2 * kDay +
-                                                                      (9 + draw % 8) * 3600)},
-                           {"serviceId", person.service},
-                           {"version", 1}};
+    nlohmann::json data = {
+        {"id", id},
+        {"orgId", kDemoOrgId},
+        {"userId", person.uid},
+        {"weekKey", week.key()},
+        {"year", week.year},
+        {"week", week.week},
+        {"weekStart", functions::timestamp_value(monday * kDay)},
+        {"submittedAt", functions::timestamp_value(monday * kDay + 2 * kDay +
+                                                   static_cast<std::int64_t>(9 + draw % 8) * 3600)},
+        {"serviceId", person.service},
+        {"version", 1}};
     const std::uint32_t status_draw = (draw / 10) % 20;
     if (status_draw == 0) {
       data["status"] = "sick";

@@ -17,8 +17,8 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using quorvel::testing::http_request;
-using quorvel::testing::ServerProcess;
 using quorvel::testing::mails_in;
+using quorvel::testing::ServerProcess;
 using quorvel::testing::text_part;
 using quorvel::testing::wait_for_mails;
 

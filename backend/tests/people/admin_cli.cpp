@@ -35,6 +35,7 @@ CommandResult run_server_command(const std::vector<std::string>& args, const std
   std::vector<std::string> argv_strings = {QUORVEL_SERVER_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -10,13 +10,12 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using quorvel::functions::Invitations;
-using quorvel::functions::InvitationSpec;
 using quorvel::functions::OrganisationAdmin;
 using quorvel::functions::timestamp_seconds;
 
 namespace {
 
-constexpr std::int64_t kDay = 24 * 3600;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 constexpr std::int64_t kStart = 1'800'000'000;
 
 class InvitationsTest : public ::testing::Test {
