@@ -1,4 +1,4 @@
-// One cache folder per test run, shared by the test files (the seeded demo template lives there).
+// One cache folder per test run, shared by the test files (the demo template, filled once, lives there).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
