@@ -2,6 +2,7 @@
 // them is anonymised, and the member's tokens and password stop working.
 #include "functions/documents.h"
 #include "people/admin_cli.h"
+#include "people/http_json.h"
 #include "store/store.h"
 #include "support/server_process.h"
 
@@ -23,9 +24,7 @@ constexpr const char* kPassword = "Motdepasse-solide-1";
 
 json post(std::uint16_t port, const std::string& target, const json& body,
           const std::string& token = {}) {
-  std::vector<std::string> headers = {"Content-Type: application/json"};
-  if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
-  return json::parse(http_request(port, "POST", target, body.dump(), headers).body, nullptr, false);
+  return quorvel::testing::post_json(port, target, body, token);
 }
 
 json sign_in(std::uint16_t port, const std::string& email) {

@@ -1,5 +1,6 @@
 // The admin commands against a real data folder, with a real server reading what they wrote.
 #include "people/admin_cli.h"
+#include "people/http_json.h"
 #include "support/mail_files.h"
 #include "support/server_process.h"
 
@@ -18,10 +19,7 @@ constexpr const char* kPassword = "Motdepasse-solide-1";
 
 json post(std::uint16_t port, const std::string& target, const json& body,
           const std::string& token = {}) {
-  std::vector<std::string> headers = {"Content-Type: application/json"};
-  if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
-  auto answer = http_request(port, "POST", target, body.dump(), headers);
-  return json::parse(answer.body, nullptr, false);
+  return quorvel::testing::post_json(port, target, body, token);
 }
 
 std::string sign_in(std::uint16_t port, const std::string& email) {

@@ -1,6 +1,8 @@
 // Range headers against a 10-byte content.
 #include "storage/byte_range.h"
 
+#include "storage/printable.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,17 +22,6 @@ struct RangeCase {
   std::uint64_t first = 0;
   std::uint64_t length = 0;
 };
-
-// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
-               ? c
-               : '_';
-  }
-  return out;
-}
 
 void PrintTo(const RangeCase& c, std::ostream* out) {
   *out << "\"" << printable(c.header) << "\" of " << c.size;

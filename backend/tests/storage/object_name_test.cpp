@@ -1,6 +1,8 @@
 // Object names that could leave their folder, or are not text, are refused.
 #include "storage/object_name.h"
 
+#include "storage/printable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,17 +28,6 @@ struct NameCase {
   std::string name;
   bool valid;
 };
-
-// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
-               ? c
-               : '_';
-  }
-  return out;
-}
 
 void PrintTo(const NameCase& c, std::ostream* out) {
   *out << c.name.size() << "-byte name " << (c.valid ? "accepted" : "refused") << " "

@@ -1,6 +1,8 @@
 // Who may write which file: own avatar folder only, images only, within the size limit.
 #include "storage/storage_rules.h"
 
+#include "storage/printable.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,17 +25,6 @@ struct UploadCase {
   std::uint64_t size;
   std::string expected;  // "" when allowed
 };
-
-// Test names show the case in plain characters (ctest lists them; raw bytes would vary and garble).
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    out += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '=' || c == '-' || c == ',')
-               ? c
-               : '_';
-  }
-  return out;
-}
 
 void PrintTo(const UploadCase& c, std::ostream* out) { *out << printable(c.what); }
 
