@@ -56,7 +56,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
                                         return stored.remove_prefix(prefix);
                                       });
   platform.value()->add_routes(server);
-  (*documents)->install(server, io);
+  (*documents)->install(server);
   file_api.install(server);
   try {
     server.start();

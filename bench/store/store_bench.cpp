@@ -1,8 +1,12 @@
 // Document store benchmark against a real quorvel-server process:
 // point reads/s and acknowledged durable writes/s with 64 keep-alive clients signed in as members,
 // write→snapshot latency with many listeners on one query, and the server's peak RSS.
-// Usage: store_bench <quorvel-server binary> [seconds per phase]
+// Usage: store_bench <quorvel-server binary> [seconds per phase] [phases]
+// phases: a comma-separated subset of reads,writes,listen (all by default), for profiling one.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
@@ -18,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -162,6 +167,57 @@ double run_http_phase(std::uint16_t port, const std::vector<std::string>& tokens
   return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Counts the WebSocket messages arriving on `fds` until `stop`, calling `on_message` for each.
+// Reads the sockets with epoll and parses the (unmasked) server frames itself: the listeners'
+// side must cost as little as possible, so that the latency shows the server.
+void read_frames(const std::vector<int>& fds, const std::atomic<bool>& stop,
+                 const std::function<void()>& on_message) {
+  const int poller = ::epoll_create1(0);
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = i;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, fds[i], &event);
+  }
+  std::vector<std::string> pending_bytes(fds.size());
+  std::array<epoll_event, 256> events{};
+  std::array<char, 65536> chunk{};
+  while (!stop) {
+    const int ready = ::epoll_wait(poller, events.data(), events.size(), 20);
+    for (int e = 0; e < ready; ++e) {
+      const auto index = events[e].data.u64;
+      auto& bytes = pending_bytes[index];
+      // One read per wake-up: what did not fit is reported again by the next epoll_wait.
+      const auto got = ::recv(fds[index], chunk.data(), chunk.size(), 0);
+      if (got <= 0) continue;
+      bytes.append(chunk.data(), static_cast<std::size_t>(got));
+      std::size_t at = 0;
+      for (;;) {
+        if (bytes.size() - at < 2) break;
+        const auto length_code = static_cast<unsigned char>(bytes[at + 1]) & 0x7f;
+        std::size_t header = 2;
+        std::uint64_t length = length_code;
+        if (length_code == 126) header = 4;
+        if (length_code == 127) header = 10;
+        if (bytes.size() - at < header) break;
+        if (header > 2) {
+          length = 0;
+          for (std::size_t b = 2; b < header; ++b)
+            length = (length << 8) | static_cast<unsigned char>(bytes[at + b]);
+        }
+        if (bytes.size() - at < header + length) break;
+        const bool final_frame = (static_cast<unsigned char>(bytes[at]) & 0x80) != 0;
+        const auto opcode = static_cast<unsigned char>(bytes[at]) & 0x0f;
+        if (final_frame && opcode < 8) on_message();
+        at += header + length;
+      }
+      bytes.erase(0, at);
+    }
+  }
+  ::close(poller);
+}
+
 struct LatencyResult {
   double p50_ms = 0;
   double p99_ms = 0;
@@ -194,25 +250,18 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
     }
   }
   std::atomic<long> sent_at_ns = 0;
-  std::vector<double> samples;
-  std::mutex mutex;
   std::atomic<int> pending = 0;
-  std::vector<beast::flat_buffer> buffers(sockets.size());
-  std::function<void(std::size_t)> read_next = [&](std::size_t i) {
-    sockets[i]->async_read(buffers[i], [&, i](boost::system::error_code error, std::size_t) {
-      if (error) return;
-      const double ms = (Clock::now().time_since_epoch().count() - sent_at_ns.load()) / 1e6;
-      buffers[i].consume(buffers[i].size());
-      {
-        std::lock_guard lock(mutex);
-        samples.push_back(ms);
-      }
+  std::atomic<bool> stop = false;
+  std::vector<double> samples;
+  std::vector<int> fds;
+  fds.reserve(sockets.size());
+  for (auto& ws : sockets) fds.push_back(ws->next_layer().native_handle());
+  std::thread reader([&] {
+    read_frames(fds, stop, [&] {
+      samples.push_back((Clock::now().time_since_epoch().count() - sent_at_ns.load()) / 1e6);
       --pending;
-      read_next(i);
     });
-  };
-  for (std::size_t i = 0; i < sockets.size(); ++i) read_next(i);
-  std::thread reader([&] { io.run(); });
+  });
 
   // Writes go through a separate keep-alive connection as member u0.
   asio::io_context writer_io;
@@ -239,12 +288,12 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
     while (pending > 0 && Clock::now() < wait_until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  stop = true;
+  reader.join();
   for (auto& ws : sockets) {
     boost::system::error_code ignored;
     ws->next_layer().close(ignored);
   }
-  io.stop();
-  reader.join();
   std::sort(samples.begin(), samples.end());
   LatencyResult result;
   result.samples = samples.size();
@@ -264,6 +313,10 @@ int main(int argc, char** argv) {
   }
   const std::string binary = argv[1];
   const int seconds = argc > 2 ? std::stoi(argv[2]) : 5;
+  const std::string phases = argc > 3 ? argv[3] : "reads,writes,listen";
+  const auto wanted = [&phases](const std::string& phase) {
+    return ("," + phases + ",").find("," + phase + ",") != std::string::npos;
+  };
   const fs::path data_dir =
       fs::temp_directory_path() / ("quorvel-bench-store-" + std::to_string(::getpid()));
   fs::remove_all(data_dir);
@@ -271,26 +324,33 @@ int main(int argc, char** argv) {
   Server server = start_server(binary, data_dir);
 
   long read_failures = 0;
-  const double reads = run_http_phase(
-      server.port, tokens, "/v1/get",
-      [](int c, long) { return R"({"path":"orgs/o1/users/u)" + std::to_string(c) + "\"}"; },
-      seconds, read_failures);
-  std::printf("point reads/s (64 clients, signed in, rules): %.0f (failed: %ld)\n", reads,
-              read_failures);
+  double reads = 0;
+  if (wanted("reads")) {
+    reads = run_http_phase(
+        server.port, tokens, "/v1/get",
+        [](int c, long) { return R"({"path":"orgs/o1/users/u)" + std::to_string(c) + "\"}"; },
+        seconds, read_failures);
+    std::printf("point reads/s (64 clients, signed in, rules): %.0f (failed: %ld)\n", reads,
+                read_failures);
+  }
 
-  long write_failures = 0;
-  const double writes = run_http_phase(
-      server.port, tokens, "/v1/commit",
-      [](int c, long i) {
-        return R"({"writes":[{"op":"update","path":"orgs/o1/users/u)" + std::to_string(c) +
-               R"(","fields":[{"path":["featuresSeen","k)" + std::to_string(i % 50) +
-               R"("],"value":true},{"path":"updatedAt","value":{"$serverTimestamp":true}}]}]})";
-      },
-      seconds, write_failures);
-  std::printf("acknowledged durable writes/s (64 clients, signed in, rules): %.0f (failed: %ld)\n",
-              writes, write_failures);
+  if (wanted("writes")) {
+    long write_failures = 0;
+    const double writes = run_http_phase(
+        server.port, tokens, "/v1/commit",
+        [](int c, long i) {
+          return R"({"writes":[{"op":"update","path":"orgs/o1/users/u)" + std::to_string(c) +
+                 R"(","fields":[{"path":["featuresSeen","k)" + std::to_string(i % 50) +
+                 R"("],"value":true},{"path":"updatedAt","value":{"$serverTimestamp":true}}]}]})";
+        },
+        seconds, write_failures);
+    std::printf(
+        "acknowledged durable writes/s (64 clients, signed in, rules): %.0f (failed: %ld)\n",
+        writes, write_failures);
+  }
 
   for (const int listeners : {1000, 5000}) {
+    if (!wanted("listen")) break;
     const auto latency = measure_snapshots(server.port, tokens, listeners, 20);
     std::printf(
         "write->snapshot latency, %d listeners on one query: p50 %.2f ms, p99 %.2f ms (%zu "

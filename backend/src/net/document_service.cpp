@@ -1,6 +1,7 @@
 #include "net/document_service.h"
 
-#include "net/listen_session.h"
+#include <algorithm>
+#include <thread>
 
 namespace quorvel::net {
 
@@ -19,20 +20,25 @@ DocumentService::~DocumentService() {
   if (worker_) worker_->stop();
   // Finish the queued commits while the hub and the worker still exist, then stop them.
   store_->close();
+  // No connection may reach the hub once it is gone.
+  if (listen_threads_) listen_threads_->stop();
   hub_.reset();
+  listen_threads_.reset();
   worker_.reset();
 }
 
-void DocumentService::install(HttpServer& server, boost::asio::io_context& io) {
+void DocumentService::install(HttpServer& server) {
   api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_);
   api_->install(server);
   hub_ = std::make_unique<realtime::ListenHub>(*store_, rules_);
   hub_->attach();
   worker_ = std::make_unique<store::TriggerWorker>(*store_, triggers_);
   worker_->start();
+  listen_threads_ = std::make_unique<ListenThreads>(
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
   server.set_upgrade_handler(
-      "/v1/listen", [this, &io](boost::asio::ip::tcp::socket socket, Request request) {
-        start_listen_session(io, std::move(socket), std::move(request), *hub_, verifier_);
+      "/v1/listen", [this](boost::asio::ip::tcp::socket socket, Request request) {
+        listen_threads_->start_session(std::move(socket), std::move(request), *hub_, verifier_);
       });
 }
 

@@ -5,6 +5,7 @@
 #include "auth/caller.h"
 #include "net/document_api.h"
 #include "net/http_server.h"
+#include "net/listen_threads.h"
 #include "realtime/listen_hub.h"
 #include "rules/rules.h"
 #include "store/store.h"
@@ -28,7 +29,7 @@ class DocumentService {
   [[nodiscard]] store::TriggerRegistry& triggers() { return triggers_; }
 
   // Adds the /v1/ endpoints and the /v1/listen WebSocket, and starts the live queries and triggers.
-  void install(HttpServer& server, boost::asio::io_context& io);
+  void install(HttpServer& server);
 
  private:
   DocumentService(std::unique_ptr<store::Store> store, const auth::TokenVerifier& verifier);
@@ -39,6 +40,7 @@ class DocumentService {
   store::TriggerRegistry triggers_;
   std::unique_ptr<DocumentApi> api_;
   std::unique_ptr<realtime::ListenHub> hub_;
+  std::unique_ptr<ListenThreads> listen_threads_;
   std::unique_ptr<store::TriggerWorker> worker_;
 };
 

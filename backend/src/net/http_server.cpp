@@ -209,6 +209,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         spdlog::warn("accept failed: {}", error.message());
         continue;
       }
+      // Answers and live snapshots are whole messages: waiting to coalesce them (Nagle) only adds
+      // a delayed-ACK round trip to each.
+      socket.set_option(tcp::no_delay(true), error);
       asio::co_spawn(io, serve_connection(std::move(socket)),
                      [](const std::exception_ptr& failure) {
                        if (!failure) return;

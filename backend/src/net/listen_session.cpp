@@ -1,12 +1,10 @@
 #include "net/listen_session.h"
 
+#include "net/listen_courier.h"
 #include "store/path.h"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -34,14 +32,17 @@ std::string error_message(const store::Status& status, std::optional<std::int64_
   return message.dump();
 }
 
-class ListenSession : public realtime::Sink, public std::enable_shared_from_this<ListenSession> {
+class ListenSession : public realtime::Sink,
+                      public ListenRecipient,
+                      public std::enable_shared_from_this<ListenSession> {
  public:
   ListenSession(asio::io_context& io, asio::ip::tcp::socket socket, realtime::ListenHub& hub,
-                const auth::TokenVerifier& verifier, ListenLimits limits)
+                const auth::TokenVerifier& verifier, std::shared_ptr<ListenCourier> courier,
+                ListenLimits limits)
       : io_(io),
         ws_(std::move(socket)),
-        wake_(io),
         hub_(hub),
+        courier_(std::move(courier)),
         verifier_(verifier),
         limits_(limits),
         id_(next_session_id++) {}
@@ -63,9 +64,15 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
 
   // Called on the hub thread.
   void deliver(Outgoing message) override {
-    asio::post(io_, [self = shared_from_this(), message = std::move(message)]() mutable {
-      self->enqueue_from_hub(std::move(message));
-    });
+    courier_->send(shared_from_this(), std::move(message));
+  }
+
+  // Called on the I/O thread with a message the hub delivered.
+  void receive(Outgoing message) override {
+    // Messages of targets closed meanwhile (unlisten, overflow) are stale.
+    if (!open_targets_.contains(message.target_id)) return;
+    if (message.closes_target) open_targets_.erase(message.target_id);
+    enqueue(std::move(message));
   }
 
  private:
@@ -74,8 +81,8 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
         websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
     ws_.read_message_max(limits_.max_message_bytes);
     co_await ws_.async_accept(request, asio::use_awaitable);
-    asio::co_spawn(io_, write_loop(),
-                   [self = shared_from_this()](const std::exception_ptr&) { self->finish(); });
+    accepted_ = true;
+    write_next();
     beast::flat_buffer buffer;
     while (!closed_) {
       co_await ws_.async_read(buffer, asio::use_awaitable);
@@ -86,39 +93,36 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
     }
   }
 
-  asio::awaitable<void> write_loop() {
-    while (!closed_) {
-      if (queue_.empty()) {
-        wake_.expires_at(asio::steady_timer::time_point::max());
-        boost::system::error_code ignored;
-        co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-        continue;
-      }
-      Outgoing message = std::move(queue_.front());
-      queue_.pop_front();
-      queued_bytes_ -= message.size();
-      const std::array<asio::const_buffer, 2> buffers{
-          asio::buffer(message.head),
-          message.body ? asio::buffer(*message.body) : asio::const_buffer()};
-      ws_.text(true);
-      co_await ws_.async_write(buffers, asio::use_awaitable);
-    }
+  // Writes the queued messages one after the other; one write is in flight at most.
+  void write_next() {
+    if (writing_ || closed_ || !accepted_ || queue_.empty()) return;
+    writing_ = true;
+    in_flight_ = std::move(queue_.front());
+    queue_.pop_front();
+    queued_bytes_ -= in_flight_.size();
+    const std::array<asio::const_buffer, 2> buffers{
+        asio::buffer(in_flight_.head),
+        in_flight_.body ? asio::buffer(*in_flight_.body) : asio::const_buffer()};
+    ws_.text(true);
+    ws_.async_write(buffers,
+                    [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+                      self->writing_ = false;
+                      self->in_flight_ = {};
+                      if (error) {
+                        spdlog::debug("listen connection write failed: {}", error.message());
+                        return self->finish();
+                      }
+                      self->write_next();
+                    });
   }
 
   void finish() {
     if (closed_) return;
     closed_ = true;
-    wake_.cancel();
+    queue_.clear();
     hub_.drop_session(id_);
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
-  }
-
-  void enqueue_from_hub(Outgoing message) {
-    // Messages of targets closed meanwhile (unlisten, overflow) are stale.
-    if (!open_targets_.contains(message.target_id)) return;
-    if (message.closes_target) open_targets_.erase(message.target_id);
-    enqueue(std::move(message));
   }
 
   void enqueue(Outgoing message) {
@@ -135,7 +139,7 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
     }
     queued_bytes_ += message.size();
     queue_.push_back(std::move(message));
-    wake_.cancel();
+    write_next();
   }
 
   void reply(std::string text) { enqueue(Outgoing{std::move(text), nullptr}); }
@@ -215,14 +219,17 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
 
   asio::io_context& io_;
   websocket::stream<beast::tcp_stream> ws_;
-  asio::steady_timer wake_;
   realtime::ListenHub& hub_;
+  std::shared_ptr<ListenCourier> courier_;
   const auth::TokenVerifier& verifier_;
   ListenLimits limits_;
   const realtime::ListenHub::SessionId id_;
 
   std::optional<auth::Caller> caller_;
   std::deque<Outgoing> queue_;
+  Outgoing in_flight_;  // kept alive until its write completes
+  bool writing_ = false;
+  bool accepted_ = false;
   std::size_t queued_bytes_ = 0;
   std::set<std::int64_t> open_targets_;
   bool closed_ = false;
@@ -232,8 +239,9 @@ class ListenSession : public realtime::Sink, public std::enable_shared_from_this
 
 void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
                           realtime::ListenHub& hub, const auth::TokenVerifier& verifier,
-                          ListenLimits limits) {
-  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, verifier, limits);
+                          std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
+  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, verifier,
+                                                 std::move(courier), limits);
   session->start(std::move(request));
 }
 

@@ -3,6 +3,7 @@
 
 #include "auth/caller.h"
 #include "net/http_server.h"
+#include "net/listen_courier.h"
 #include "realtime/listen_hub.h"
 
 #include <boost/asio/io_context.hpp>
@@ -21,6 +22,7 @@ struct ListenLimits {
 // Starts serving an upgraded connection; the session lives as long as the connection.
 void start_listen_session(boost::asio::io_context& io, boost::asio::ip::tcp::socket socket,
                           Request request, realtime::ListenHub& hub,
-                          const auth::TokenVerifier& verifier, ListenLimits limits = {});
+                          const auth::TokenVerifier& verifier,
+                          std::shared_ptr<ListenCourier> courier, ListenLimits limits = {});
 
 }  // namespace quorvel::net

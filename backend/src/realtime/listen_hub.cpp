@@ -119,6 +119,7 @@ void ListenHub::unlisten(SessionId session, std::int64_t target_id) {
 void ListenHub::set_caller(SessionId session, std::optional<auth::Caller> caller) {
   post([this, session, caller = std::move(caller)]() mutable {
     auto& state = sessions_[session];
+    state.caller_key = caller ? caller->uid + '\n' + caller->claims.dump() : std::string();
     state.caller = std::move(caller);
     const auto open = state.targets;
     for (const auto& [target_id, key] : open) {
@@ -256,31 +257,23 @@ void ListenHub::remove(SessionId session, std::int64_t target_id) {
   targets_.erase(it);
 }
 
-void ListenHub::send_to(Target& target, const Subscription& subscription) {
-  auto sink = subscription.sink.lock();
-  if (!sink) return;
-  const auto& caller = sessions_[subscription.session].caller;
-  Outgoing message;
-  message.head = head_for(subscription.target_id);
-  message.target_id = subscription.target_id;
+ListenHub::View ListenHub::view_for(Target& target, const std::optional<auth::Caller>& caller) {
+  View view;
   if (std::holds_alternative<store::ResourcePath>(target.spec.what)) {
     const auto& document = target.documents.front();
     if (auto verdict = rules_.can_read(caller, document); !verdict.ok()) {
       verdict.details()["path"] = document.path;
-      send_error(subscription, verdict);
-      remove(subscription.session, subscription.target_id);
-      return;
+      view.refusal = std::move(verdict);
+      return view;
     }
     if (!target.body) target.body = document_body(document);
-    message.body = target.body;
-    sink->deliver(std::move(message));
-    return;
+    view.body = target.body;
+    return view;
   }
   const auto& query = std::get<store::Query>(target.spec.what);
   if (auto verdict = rules_.can_query(caller, query); !verdict.ok()) {
-    send_error(subscription, verdict);
-    remove(subscription.session, subscription.target_id);
-    return;
+    view.refusal = std::move(verdict);
+    return view;
   }
   bool all_visible = true;
   for (const auto& document : target.documents) {
@@ -288,19 +281,37 @@ void ListenHub::send_to(Target& target, const Subscription& subscription) {
   }
   if (all_visible) {
     if (!target.body) target.body = documents_body(target.documents);
-    message.body = target.body;
-  } else {
-    // This caller may not see everything: evaluate the query for them alone, so that the limit
-    // counts only what they see.
-    auto own =
-        store_.query(query, [&](const store::Document& d) { return rules_.can_see(caller, d); });
-    if (!own.ok()) {
-      send_error(subscription, own.status());
-      remove(subscription.session, subscription.target_id);
-      return;
-    }
-    message.body = documents_body(*own);
+    view.body = target.body;
+    return view;
   }
+  // This caller may not see everything: evaluate the query for them alone, so that the limit
+  // counts only what they see.
+  auto own =
+      store_.query(query, [&](const store::Document& d) { return rules_.can_see(caller, d); });
+  if (!own.ok()) {
+    view.refusal = own.status();
+    return view;
+  }
+  view.body = documents_body(*own);
+  return view;
+}
+
+void ListenHub::send_to(Target& target, const Subscription& subscription) {
+  send_view(subscription, view_for(target, sessions_[subscription.session].caller));
+}
+
+void ListenHub::send_view(const Subscription& subscription, const View& view) {
+  if (!view.refusal.ok()) {
+    send_error(subscription, view.refusal);
+    remove(subscription.session, subscription.target_id);
+    return;
+  }
+  auto sink = subscription.sink.lock();
+  if (!sink) return;
+  Outgoing message;
+  message.head = head_for(subscription.target_id);
+  message.target_id = subscription.target_id;
+  message.body = view.body;
   sink->deliver(std::move(message));
 }
 
@@ -350,9 +361,14 @@ void ListenHub::fail_target(Target& target, const store::Status& status) {
 void ListenHub::fan_out(Target& target) {
   const std::string key = target.key;
   const auto subscribers = target.subscribers;
+  // Subscribers signed in as the same caller see the same thing: the rules run once per caller.
+  std::unordered_map<std::string, View> views;
   for (const auto& subscription : subscribers) {
     if (!targets_.contains(key)) break;  // the last subscriber was refused and removed
-    send_to(target, subscription);
+    const Session& session = sessions_[subscription.session];
+    auto [view, fresh] = views.try_emplace(session.caller_key);
+    if (fresh) view->second = view_for(target, session.caller);
+    send_view(subscription, view->second);
   }
 }
 

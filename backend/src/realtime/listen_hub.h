@@ -84,6 +84,7 @@ class ListenHub {
   };
   struct Session {
     std::optional<auth::Caller> caller;
+    std::string caller_key;  // equal for sessions signed in with the same identity and claims
     std::map<std::int64_t, std::string> targets;  // target id → target key
   };
   using Task = std::function<void()>;
@@ -95,7 +96,14 @@ class ListenHub {
                  TargetSpec spec);
   void remove(SessionId session, std::int64_t target_id);
   store::Status evaluate(Target& target);
+  // What one caller receives for a target: its snapshot body, or the refusal that ends it.
+  struct View {
+    store::Status refusal = store::Status::Ok();
+    std::shared_ptr<const std::string> body;
+  };
+  View view_for(Target& target, const std::optional<auth::Caller>& caller);
   void send_to(Target& target, const Subscription& subscription);
+  void send_view(const Subscription& subscription, const View& view);
   void send_error(const Subscription& subscription, const store::Status& status);
   enum class Effect { kNone, kUpdated, kNeedsQuery };
   // Applies a committed change to a query target's cached result.

@@ -92,12 +92,15 @@ TEST_F(ListenHubTest, FiltersPerCallerInsideASharedQuery) {
   write(R"({"op":"set","path":"posts/c","data":{"at":3}})");
   auto alice = std::make_shared<CollectingSink>();
   auto bob = std::make_shared<CollectingSink>();
+  auto bob_elsewhere = std::make_shared<CollectingSink>();  // a second connection of bob's
   const auto latest =
       query(R"({"collection":"posts","orderBy":[{"field":"at","direction":"desc"}],"limit":2})");
   hub_->set_caller(1, auth::Caller{"alice", std::nullopt, {}});
   hub_->set_caller(2, auth::Caller{"bob", std::nullopt, {}});
+  hub_->set_caller(3, auth::Caller{"bob", std::nullopt, {}});
   hub_->listen(1, alice, 7, {latest});
   hub_->listen(2, bob, 9, {latest});
+  hub_->listen(3, bob_elsewhere, 4, {latest});
   hub_->flush();
   auto a = alice->take();
   auto b = bob->take();
@@ -117,6 +120,10 @@ TEST_F(ListenHubTest, FiltersPerCallerInsideASharedQuery) {
   EXPECT_EQ(ids(a[0]), (std::vector<std::string>{"d", "c"}));
   ASSERT_EQ(b.size(), 1U);
   EXPECT_EQ(ids(b[0]), (std::vector<std::string>{"c", "a"}));
+  const auto elsewhere = bob_elsewhere->take();
+  ASSERT_EQ(elsewhere.size(), 2U);
+  EXPECT_EQ(elsewhere[1]["targetId"], 4);
+  EXPECT_EQ(ids(elsewhere[1]), (std::vector<std::string>{"c", "a"}));
 }
 
 TEST_F(ListenHubTest, DocumentsLeavingTheWindowAndDeletionsAreSeenInCommitOrder) {
