@@ -1,4 +1,5 @@
 // The SQLite engine: commits, preconditions, transaction conflicts, queries, observers, reopening.
+#include "store/sqlite/connection.h"
 #include "store/store.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,42 @@ TEST_F(SqliteStoreTest, QueriesUseIndexesAndOrder) {
   auto hidden = store_->query(*query, [](const Document& d) { return d.id() != "c28"; });
   ASSERT_EQ(hidden->size(), 3U);
   EXPECT_EQ((*hidden)[0].id(), "c25");
+}
+
+// Equality filters on the indexed fields read through partial indexes (documents without the
+// field are not in them); a data folder made with the earlier full indexes is migrated on open.
+TEST_F(SqliteStoreTest, IndexedFieldsUsePartialIndexesAndOldIndexesAreReplaced) {
+  store_.reset();
+  {
+    sqlite::Connection db(sqlite_store_file(dir_));
+    db.exec(
+        R"(CREATE INDEX documents_by_userId ON documents (collection, json_extract(data, '$."userId"')))");
+  }
+  open();
+  std::vector<std::string> writes;
+  writes.reserve(200);
+  for (int i = 0; i < 200; ++i) {
+    writes.push_back(R"({"op":"set","path":"orgs/o/checkins/c)" + std::to_string(i) +
+                     R"(","data":{"userId":"u)" + std::to_string(i % 50) + R"("}})");
+  }
+  ASSERT_TRUE(commit(writes).ok());
+  auto found = store_->query(*decode_query(*parse_json(
+      R"({"collection":"orgs/o/checkins","where":[{"field":"userId","op":"in","value":["u1","u2"]}]})")));
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->size(), 8U);
+
+  sqlite::Connection db(sqlite_store_file(dir_));
+  db.exec("ANALYZE");
+  auto indexes = db.prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%userId' ORDER BY name");
+  std::vector<std::string> names;
+  while (indexes.step()) names.emplace_back(indexes.column_text(0));
+  EXPECT_EQ(names, (std::vector<std::string>{"documents_with_userId"}));
+  auto plan = db.prepare(
+      R"(EXPLAIN QUERY PLAN SELECT id FROM documents WHERE collection = ?1 AND json_extract(data, '$."userId"') IN (?2, ?3))");
+  std::string steps;
+  while (plan.step()) steps += std::string(plan.column_text(3)) + "\n";
+  EXPECT_NE(steps.find("documents_with_userId"), std::string::npos) << steps;
 }
 
 TEST_F(SqliteStoreTest, ObserversSeeCommitsInOrderAndDataSurvivesReopen) {

@@ -161,8 +161,14 @@ class SqliteStore final : public Store {
     writer_db_ = std::make_unique<Connection>(file_);
     writer_db_->exec(kSchema);
     for (const auto field : kIndexedFields) {
-      writer_db_->exec("CREATE INDEX IF NOT EXISTS documents_by_" + std::string(field) +
-                       " ON documents (collection, " + index_expression(field) + ")");
+      // Partial: a document without the field costs its writes nothing in this index (most
+      // documents carry two or three of these fields). Replaces the full index of earlier data
+      // folders.
+      const std::string name(field);
+      writer_db_->exec("DROP INDEX IF EXISTS documents_by_" + name);
+      writer_db_->exec("CREATE INDEX IF NOT EXISTS documents_with_" + name +
+                       " ON documents (collection, " + index_expression(field) + ") WHERE " +
+                       index_expression(field) + " IS NOT NULL");
     }
     seen_data_version_ = data_version();
     catch_up_with_other_writers();
