@@ -4,6 +4,7 @@
 #include "net/cors.h"
 #include "net/document_service.h"
 #include "net/http_server.h"
+#include "net/io_lanes.h"
 #include "storage/object_store.h"
 #include "storage/storage_api.h"
 
@@ -75,6 +76,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   spdlog::info("listening on http://{}:{}", config.address, server.port());
   if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
   io.run();
+  server.stop();
   // The jobs work on the documents: stop them before the store closes.
   platform.value()->stop();
   spdlog::info("stopped");
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   quorvel::net::ServerConfig config;
+  config.connection_threads = quorvel::net::default_lane_count();
   std::string web_root;
   std::string log_level = "info";
   auto* serve_command = app.add_subcommand("serve", "Run the HTTP and WebSocket server");

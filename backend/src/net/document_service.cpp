@@ -1,8 +1,5 @@
 #include "net/document_service.h"
 
-#include <algorithm>
-#include <thread>
-
 namespace quorvel::net {
 
 store::Result<std::unique_ptr<DocumentService>> DocumentService::open(
@@ -34,8 +31,7 @@ void DocumentService::install(HttpServer& server) {
   hub_->attach();
   worker_ = std::make_unique<store::TriggerWorker>(*store_, triggers_);
   worker_->start();
-  listen_threads_ = std::make_unique<ListenThreads>(
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+  listen_threads_ = std::make_unique<ListenThreads>(default_lane_count());
   server.set_upgrade_handler(
       "/v1/listen", [this](boost::asio::ip::tcp::socket socket, Request request) {
         listen_threads_->start_session(std::move(socket), std::move(request), *hub_, verifier_);

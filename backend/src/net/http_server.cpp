@@ -1,6 +1,7 @@
 #include "net/http_server.h"
 
 #include "net/cors.h"
+#include "net/io_lanes.h"
 #include "net/static_files.h"
 
 #include <spdlog/spdlog.h>
@@ -64,6 +65,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::vector<AsyncRouteHandler> async_routes;
   std::string upgrade_target;
   UpgradeHandler upgrade;
+  std::unique_ptr<IoLanes> lanes;  // when the connections have threads of their own
 
   // Refuses requests from origins that are not allowed; answers preflights.
   std::optional<Response> check_origin(const Request& request) const {
@@ -212,7 +214,15 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
       // Answers and live snapshots are whole messages: waiting to coalesce them (Nagle) only adds
       // a delayed-ACK round trip to each.
       socket.set_option(tcp::no_delay(true), error);
-      asio::co_spawn(io, serve_connection(std::move(socket)),
+      asio::io_context* home = &io;
+      if (lanes) {
+        const std::size_t lane = lanes->next();
+        auto moved = lanes->adopt(lane, std::move(socket));
+        if (!moved) continue;
+        socket = std::move(*moved);
+        home = &lanes->io(lane);
+      }
+      asio::co_spawn(*home, serve_connection(std::move(socket)),
                      [](const std::exception_ptr& failure) {
                        if (!failure) return;
                        try {
@@ -248,12 +258,16 @@ void HttpServer::start() {
   acceptor.set_option(asio::socket_base::reuse_address(true));
   acceptor.bind(endpoint);
   acceptor.listen(asio::socket_base::max_listen_connections);
+  if (state_->config.connection_threads > 0) {
+    state_->lanes = std::make_unique<IoLanes>(state_->config.connection_threads);
+  }
   asio::co_spawn(state_->io, state_->accept_loop(), asio::detached);
 }
 
 void HttpServer::stop() {
   boost::system::error_code ignored;
   state_->acceptor.close(ignored);
+  if (state_->lanes) state_->lanes->stop();
 }
 
 std::uint16_t HttpServer::port() const {

@@ -1,5 +1,6 @@
 // HTTP server: accepts connections, reads requests and hands each to a router.
-// One coroutine per connection, all on the server's io_context; handlers must not block.
+// One coroutine per connection, on the server's io_context or on one of its connection threads;
+// handlers must not block, and may run on several threads at once.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -29,6 +30,9 @@ struct ServerConfig {
   std::size_t max_body_bytes = std::size_t{10} * 1024 * 1024;
   // Browser origins allowed besides the server's own (CORS and WebSocket upgrades).
   std::vector<std::string> allowed_origins = {"quorvel-app://localhost", "http://localhost:3000"};
+  // Threads serving the connections, each connection staying on one; 0 serves them on the
+  // io_context given to the server.
+  std::size_t connection_threads = 0;
 };
 
 // Set by the server on every request to the client's IP address (empty when unknown).
@@ -57,7 +61,7 @@ class HttpServer {
 
   // Binds and starts accepting. Throws boost::system::system_error when the port is taken.
   void start();
-  // Stops accepting; open connections finish their current request.
+  // Stops accepting, and stops the connection threads (their open connections are dropped).
   void stop();
   // The port actually bound (useful when the configured port is 0).
   [[nodiscard]] std::uint16_t port() const;
