@@ -83,6 +83,20 @@ TEST_F(OtherWriterTest, SequencesStayUniqueAndIncreasingAcrossWriters) {
   EXPECT_GT(next->sequence, std::max(a_last, b_last));
 }
 
+// Each writer keeps copies of the documents it wrote: they must never hide the other's changes.
+TEST_F(OtherWriterTest, AlternatingIncrementsOfOneDocumentAreAllKept) {
+  ASSERT_TRUE(commit(*server_, R"({"op":"set","path":"counters/c","data":{"n":0}})").ok());
+  const std::string increment =
+      R"({"op":"update","path":"counters/c","fields":[{"path":"n","value":{"$increment":1}}]})";
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(commit(*server_, increment).ok());
+    ASSERT_TRUE(commit(*other_, increment).ok());
+  }
+  for (Store* store : {server_.get(), other_.get()}) {
+    EXPECT_EQ(encode_map(*store->get("counters/c")->data), R"({"n":40})");
+  }
+}
+
 TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun) {
   std::atomic<std::int64_t> external_up_to = 0;
   server_->add_observer([&](const std::shared_ptr<const CommittedChanges>& changes) {

@@ -107,6 +107,22 @@ TEST_F(SqliteStoreTest, PreconditionsAndAtomicity) {
   EXPECT_EQ(data("c/a"), "absent");
 }
 
+// A commit refused halfway leaves nothing behind, also for the commits after it in the same
+// group or later on.
+TEST_F(SqliteStoreTest, RefusedCommitLeavesNoTraceForLaterWrites) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"c/x","data":{"n":1}})"}).ok());
+  const auto refused = commit({
+      R"({"op":"update","path":"c/x","fields":[{"path":"n","value":{"$increment":10}}]})",
+      R"({"op":"update","path":"c/missing","fields":[{"path":"a","value":1}]})",
+  });
+  ASSERT_FALSE(refused.ok());
+  ASSERT_TRUE(
+      commit({R"({"op":"update","path":"c/x","fields":[{"path":"n","value":{"$increment":1}}]})"})
+          .ok());
+  EXPECT_EQ(data("c/x"), R"({"n":2})");
+  EXPECT_EQ(data("c/missing"), "absent");
+}
+
 TEST_F(SqliteStoreTest, TransactionReadSetDetectsConflicts) {
   // Both racers read the check-in as absent; only the first create wins, the second is aborted.
   const std::string create =

@@ -4,6 +4,7 @@
 // sequence from the file inside each write transaction, and polls the file's data version to
 // report their commits.
 #include "store/sqlite/connection.h"
+#include "store/sqlite/document_cache.h"
 #include "store/store.h"
 
 #include <spdlog/spdlog.h>
@@ -25,6 +26,7 @@ using sqlite::Connection;
 using sqlite::Statement;
 
 constexpr std::size_t kMaxGroup = 1024;
+constexpr std::size_t kWriterCacheDocuments = 4096;
 // How often the writer looks for commits of other processes when it has nothing to do.
 constexpr auto kExternalPollInterval = std::chrono::milliseconds(200);
 
@@ -142,17 +144,26 @@ const Filter* indexable_filter(const Query& query) {
   return nullptr;
 }
 
+// Reads through the writer's cache: a document read once in the transaction is not read again.
+Document read_cached(Connection& db, sqlite::DocumentCache& cache, std::string_view path) {
+  if (auto cached = cache.find(path)) return std::move(*cached);
+  Document document = read_document(db, path);
+  cache.put(document);
+  return document;
+}
+
 class SqliteReadView : public ReadView {
  public:
-  explicit SqliteReadView(Connection& db) : db_(db) {}
+  SqliteReadView(Connection& db, sqlite::DocumentCache& cache) : db_(db), cache_(cache) {}
   Result<Document> get(std::string_view path) override {
     auto parsed = parse_document_path(path);
     if (!parsed.ok()) return parsed.status();
-    return read_document(db_, path);
+    return read_cached(db_, cache_, path);
   }
 
  private:
   Connection& db_;
+  sqlite::DocumentCache& cache_;
 };
 
 class SqliteStore final : public Store {
@@ -403,6 +414,7 @@ class SqliteStore final : public Store {
     last_commit_micros_ = std::max(last_commit_micros_, commit_micros);
     if (sequence <= last_sequence_) return false;
     last_sequence_ = sequence;
+    cache_.clear();  // another process changed documents
     return true;
   }
 
@@ -455,6 +467,7 @@ class SqliteStore final : public Store {
       } catch (const sqlite::Error&) {
       }
       last_sequence_ = saved_sequence;
+      cache_.clear();
       failure = Status(Code::kUnavailable, "Écriture impossible pour le moment, réessayez.");
     }
     for (const auto& update : updates) update.promise->set_value(failure);
@@ -485,6 +498,7 @@ class SqliteStore final : public Store {
   // Applies one commit inside a savepoint of the group's transaction.
   Outcome apply(const CommitRequest& request) {
     writer_db_->exec("SAVEPOINT one_commit");
+    cache_.begin_commit();
     Outcome outcome;
     Status status = Status::Ok();
     auto changes = std::make_shared<CommittedChanges>();
@@ -494,7 +508,7 @@ class SqliteStore final : public Store {
     result.sequence = ++last_sequence_;
     changes->sequence = result.sequence;
     changes->commit_time = result.commit_time;
-    SqliteReadView view(*writer_db_);
+    SqliteReadView view(*writer_db_, cache_);
     TriggerMatcher matcher;
     {
       std::lock_guard lock(observers_mutex_);
@@ -502,7 +516,7 @@ class SqliteStore final : public Store {
     }
 
     for (const auto& read : request.reads) {
-      if (read_document(*writer_db_, read.path).version != read.version) {
+      if (read_cached(*writer_db_, cache_, read.path).version != read.version) {
         status =
             Status(Code::kAborted, "Conflit de transaction, réessayez.", {{"path", read.path}});
         break;
@@ -521,6 +535,7 @@ class SqliteStore final : public Store {
     if (!status.ok()) {
       writer_db_->exec("ROLLBACK TO one_commit");
       writer_db_->exec("RELEASE one_commit");
+      cache_.rollback_commit();
       --last_sequence_;
       last_commit_micros_ = saved_time;
       outcome.result = std::move(status);
@@ -536,7 +551,7 @@ class SqliteStore final : public Store {
                          CommittedChanges& changes, SqliteReadView& view,
                          const TriggerMatcher& matcher) {
     Change change;
-    change.before = read_document(*writer_db_, write.path.text);
+    change.before = read_cached(*writer_db_, cache_, write.path.text);
     const Document& before = change.before;
     switch (write.precondition.kind) {
       case Precondition::Kind::kNone:
@@ -621,6 +636,7 @@ class SqliteStore final : public Store {
         statement.step();
       }
     }
+    cache_.put(change.after);
     result.writes.push_back({write.path.text, result.commit_time, result.sequence});
     changes.changes.push_back(std::move(change));
     return Status::Ok();
@@ -628,6 +644,7 @@ class SqliteStore final : public Store {
 
   std::filesystem::path file_;
   std::unique_ptr<Connection> writer_db_;
+  sqlite::DocumentCache cache_{kWriterCacheDocuments};  // writer thread only
   std::thread writer_;
   std::int64_t last_sequence_ = 0;
   std::int64_t last_commit_micros_ = 0;
