@@ -157,6 +157,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   asio::awaitable<void> serve_connection(tcp::socket socket) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
+    const std::string peer = peer_address(stream);
     try {
       for (;;) {
         stream.expires_after(kIdleTimeout);
@@ -173,7 +174,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         Request request = parser.release();
         // Handlers learn the peer from this header only; whatever a client sent under the same
         // name is replaced.
-        request.set(kPeerAddressHeader, peer_address(stream));
+        request.set(kPeerAddressHeader, peer);
         if (upgrade && beast::websocket::is_upgrade(request) &&
             request.target() == upgrade_target) {
           if (auto refused = check_origin(request)) {
