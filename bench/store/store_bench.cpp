@@ -16,6 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -24,13 +25,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -121,28 +125,55 @@ long peak_rss_kib(pid_t pid) {
   return 0;
 }
 
-// One keep-alive client sending `make_body(i)` to `target` until the deadline.
+// The length announced by a response head, or nothing without Content-Length.
+std::optional<std::size_t> content_length(std::string_view head) {
+  static constexpr std::string_view kName = "content-length:";
+  for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;
+       at = head.find("\r\n", at + 2)) {
+    const auto line = head.substr(at + 2, kName.size());
+    const bool same = std::equal(line.begin(), line.end(), kName.begin(), kName.end(),
+                                 [](char a, char b) { return std::tolower(a) == b; });
+    if (same) return std::stoul(std::string(head.substr(at + 2 + kName.size(), 20)));
+  }
+  return std::nullopt;
+}
+
+// One keep-alive client sending `make_body(i)` to `target` until the deadline. Requests are
+// written as plain text and answers read with a minimal parser: like redis-benchmark next to
+// Redis, the client must cost little next to the server it measures (they share the cores).
 asio::awaitable<void> http_client(std::uint16_t port, std::string token, std::string target,
                                   std::function<std::string(long)> make_body,
                                   Clock::time_point deadline, std::atomic<long>& done,
                                   std::atomic<long>& failed) {
   auto executor = co_await asio::this_coro::executor;
-  beast::tcp_stream stream(executor);
-  co_await stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+  tcp::socket socket(executor);
+  co_await socket.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                                 asio::use_awaitable);
-  beast::flat_buffer buffer;
+  socket.set_option(tcp::no_delay(true));
+  const std::string head = "POST " + target +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                           "\r\nContent-Type: application/json\r\nContent-Length: ";
+  std::string request;
+  std::string answer;
+  std::array<char, 65536> chunk{};
   for (long i = 0; Clock::now() < deadline; ++i) {
-    http::request<http::string_body> request{http::verb::post, target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::authorization, "Bearer " + token);
-    request.set(http::field::content_type, "application/json");
-    request.keep_alive(true);
-    request.body() = make_body(i);
-    request.prepare_payload();
-    co_await http::async_write(stream, request, asio::use_awaitable);
-    http::response<http::string_body> response;
-    co_await http::async_read(stream, buffer, response, asio::use_awaitable);
-    (response.result() == http::status::ok ? done : failed)++;
+    const std::string body = make_body(i);
+    request.assign(head).append(std::to_string(body.size())).append("\r\n\r\n").append(body);
+    co_await asio::async_write(socket, asio::buffer(request), asio::use_awaitable);
+    for (;;) {
+      const auto end = answer.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const auto length = content_length(std::string_view(answer).substr(0, end + 2));
+        if (!length) throw std::runtime_error("answer without Content-Length");
+        if (answer.size() >= end + 4 + *length) {
+          (answer.compare(9, 3, "200") == 0 ? done : failed)++;
+          answer.erase(0, end + 4 + *length);
+          break;
+        }
+      }
+      const auto got = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+      answer.append(chunk.data(), got);
+    }
   }
 }
 
