@@ -142,11 +142,17 @@ TEST_F(ListenHubTest, DocumentsLeavingTheWindowAndDeletionsAreSeenInCommitOrder)
   EXPECT_EQ(ids(first[0]), (std::vector<std::string>{"p1", "p2"}));
   EXPECT_EQ(first[1]["document"]["exists"], false);
 
-  write(R"({"op":"delete","path":"posts/p1"})");
-  write(R"({"op":"update","path":"posts/p3","fields":[{"path":"at","value":0}]})");
-  write(R"({"op":"set","path":"posts/p9","data":{"at":99}})");
-  write(R"({"op":"set","path":"posts/p8","data":{"at":50}})");  // outside the window: no snapshot
-  hub_->flush();
+  // The hub may fold commits it has not handled yet into one snapshot (a query it runs again
+  // sees the latest state): each commit is handled before the next, to see every step.
+  for (const char* change : {
+           R"({"op":"delete","path":"posts/p1"})",
+           R"({"op":"update","path":"posts/p3","fields":[{"path":"at","value":0}]})",
+           R"({"op":"set","path":"posts/p9","data":{"at":99}})",
+           R"({"op":"set","path":"posts/p8","data":{"at":50}})",  // outside the window: no snapshot
+       }) {
+    write(change);
+    hub_->flush();
+  }
   auto next = sink->take();
   ASSERT_EQ(next.size(), 3U);
   EXPECT_EQ(ids(next[0]), (std::vector<std::string>{"p2", "p3"}));
