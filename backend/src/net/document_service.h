@@ -11,8 +11,6 @@
 #include "store/store.h"
 #include "store/triggers.h"
 
-#include <boost/asio/io_context.hpp>
-
 #include <filesystem>
 #include <memory>
 
