@@ -22,6 +22,10 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include "frame_reader.h"
+#include "loopback_floor.h"
+#include "net/io_lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -47,6 +51,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kClients = 64;
+constexpr int kLatencyWrites = 20;
 
 std::string run_command(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -197,62 +202,19 @@ double run_http_phase(std::uint16_t port, const std::vector<std::string>& tokens
   return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Counts the WebSocket messages arriving on `fds` until `stop`, calling `on_message` for each.
-// Reads the sockets with epoll and parses the (unmasked) server frames itself: the listeners'
-// side must cost as little as possible, so that the latency shows the server.
-void read_frames(const std::vector<int>& fds, const std::atomic<bool>& stop,
-                 const std::function<void()>& on_message) {
-  const int poller = ::epoll_create1(0);
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL) | O_NONBLOCK);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = i;
-    ::epoll_ctl(poller, EPOLL_CTL_ADD, fds[i], &event);
-  }
-  std::vector<std::string> pending_bytes(fds.size());
-  std::array<epoll_event, 256> events{};
-  std::array<char, 65536> chunk{};
-  while (!stop) {
-    const int ready = ::epoll_wait(poller, events.data(), events.size(), 20);
-    for (int e = 0; e < ready; ++e) {
-      const auto index = events[e].data.u64;
-      auto& bytes = pending_bytes[index];
-      // One read per wake-up: what did not fit is reported again by the next epoll_wait.
-      const auto got = ::recv(fds[index], chunk.data(), chunk.size(), 0);
-      if (got <= 0) continue;
-      bytes.append(chunk.data(), static_cast<std::size_t>(got));
-      std::size_t at = 0;
-      for (;;) {
-        if (bytes.size() - at < 2) break;
-        const auto length_code = static_cast<unsigned char>(bytes[at + 1]) & 0x7f;
-        std::size_t header = 2;
-        std::uint64_t length = length_code;
-        if (length_code == 126) header = 4;
-        if (length_code == 127) header = 10;
-        if (bytes.size() - at < header) break;
-        if (header > 2) {
-          length = 0;
-          for (std::size_t b = 2; b < header; ++b)
-            length = (length << 8) | static_cast<unsigned char>(bytes[at + b]);
-        }
-        if (bytes.size() - at < header + length) break;
-        const bool final_frame = (static_cast<unsigned char>(bytes[at]) & 0x80) != 0;
-        const auto opcode = static_cast<unsigned char>(bytes[at]) & 0x0f;
-        if (final_frame && opcode < 8) on_message();
-        at += header + length;
-      }
-      bytes.erase(0, at);
-    }
-  }
-  ::close(poller);
-}
-
 struct LatencyResult {
   double p50_ms = 0;
   double p99_ms = 0;
   std::size_t samples = 0;
+  double acknowledged_p50_ms = 0;  // the write's answer: its commit, fsync included
+  std::size_t snapshot_bytes = 0;
 };
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // `listeners` WebSocket connections listen to one query; a writer changes a document of it and
 // each listener's snapshot time is measured from the write's send time.
@@ -280,6 +242,8 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
     }
   }
   std::atomic<long> sent_at_ns = 0;
+  std::atomic<std::size_t> snapshot_bytes = 0;
+  std::vector<double> acknowledged_ms;
   std::atomic<int> pending = 0;
   std::atomic<bool> stop = false;
   std::vector<double> samples;
@@ -287,7 +251,8 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
   fds.reserve(sockets.size());
   for (auto& ws : sockets) fds.push_back(ws->next_layer().native_handle());
   std::thread reader([&] {
-    read_frames(fds, stop, [&] {
+    read_frames(fds, stop, [&](std::size_t length) {
+      snapshot_bytes = length;
       samples.push_back((Clock::now().time_since_epoch().count() - sent_at_ns.load()) / 1e6);
       --pending;
     });
@@ -298,8 +263,10 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
   beast::tcp_stream writer(writer_io);
   writer.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   beast::flat_buffer writer_buffer;
-  for (int w = 0; w < writes; ++w) {
+  // The first write warms the path up (first allocations, page faults) and is not measured.
+  for (int w = 0; w <= writes; ++w) {
     while (pending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (w == 1) samples.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     pending = listeners;
     http::request<http::string_body> request{http::verb::post, "/v1/commit", 11};
@@ -314,6 +281,9 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
     http::write(writer, request);
     http::response<http::string_body> response;
     http::read(writer, writer_buffer, response);
+    if (w > 0)
+      acknowledged_ms.push_back((Clock::now().time_since_epoch().count() - sent_at_ns.load()) /
+                                1e6);
     const auto wait_until = Clock::now() + std::chrono::seconds(10);
     while (pending > 0 && Clock::now() < wait_until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -327,6 +297,8 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
   std::sort(samples.begin(), samples.end());
   LatencyResult result;
   result.samples = samples.size();
+  result.acknowledged_p50_ms = median(acknowledged_ms);
+  result.snapshot_bytes = snapshot_bytes;
   if (!samples.empty()) {
     result.p50_ms = samples[samples.size() / 2];
     result.p99_ms = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
@@ -381,11 +353,18 @@ int main(int argc, char** argv) {
 
   for (const int listeners : {1000, 5000}) {
     if (!wanted("listen")) break;
-    const auto latency = measure_snapshots(server.port, tokens, listeners, 20);
+    const auto latency = measure_snapshots(server.port, tokens, listeners, kLatencyWrites);
     std::printf(
         "write->snapshot latency, %d listeners on one query: p50 %.2f ms, p99 %.2f ms (%zu "
-        "samples)\n",
-        listeners, latency.p50_ms, latency.p99_ms, latency.samples);
+        "samples; write acknowledged after p50 %.2f ms)\n",
+        listeners, latency.p50_ms, latency.p99_ms, latency.samples, latency.acknowledged_p50_ms);
+    const int lanes = static_cast<int>(quorvel::net::default_lane_count());
+    const auto floor =
+        measure_loopback_floor(listeners, latency.snapshot_bytes, lanes, kLatencyWrites);
+    std::printf(
+        "  same fan-out with no server (%d frames of %zu bytes sent from %d threads to the same "
+        "reader): p50 %.2f ms, p99 %.2f ms\n",
+        listeners, latency.snapshot_bytes, lanes, floor.p50_ms, floor.p99_ms);
   }
   std::printf("server peak RSS: %.1f MiB\n", peak_rss_kib(server.pid) / 1024.0);
   std::printf("READS_PER_SECOND=%.0f\n", reads);

@@ -80,6 +80,9 @@ class ListenSession : public realtime::Sink,
     ws_.set_option(
         websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
     ws_.read_message_max(limits_.max_message_bytes);
+    // A snapshot goes out as one frame in one system call; by default it would be cut into
+    // frames of 4 KiB, each written separately.
+    ws_.auto_fragment(false);
     co_await ws_.async_accept(request, asio::use_awaitable);
     accepted_ = true;
     write_next();
