@@ -125,7 +125,7 @@ class ListenSession : public realtime::Sink,
     queue_.clear();
     hub_.drop_session(id_);
     boost::system::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    ws_.next_layer().close(ignored);
   }
 
   void enqueue(Outgoing message) {
@@ -221,7 +221,8 @@ class ListenSession : public realtime::Sink,
   }
 
   asio::io_context& io_;
-  websocket::stream<beast::tcp_stream> ws_;
+  // A plain socket underneath: the WebSocket layer keeps its own timeouts.
+  websocket::stream<asio::ip::tcp::socket> ws_;
   realtime::ListenHub& hub_;
   std::shared_ptr<ListenCourier> courier_;
   const auth::TokenVerifier& verifier_;
