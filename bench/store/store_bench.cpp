@@ -1,6 +1,7 @@
 // Document store benchmark against a real quorvel-server process:
 // point reads/s and acknowledged durable writes/s with 64 keep-alive clients signed in as members,
-// write→snapshot latency with many listeners on one query, and the server's peak RSS.
+// write→snapshot latency with many listeners on one query (beside the same fan-out sent with no
+// server in between, this machine's floor for it), and the server's peak RSS.
 // Usage: store_bench <quorvel-server binary> [seconds per phase] [phases]
 // phases: a comma-separated subset of reads,writes,listen (all by default), for profiling one.
 #include <fcntl.h>
@@ -51,7 +52,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kClients = 64;
-constexpr int kLatencyWrites = 20;
+constexpr int kLatencyWrites = 50;
 
 std::string run_command(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
