@@ -69,6 +69,8 @@ struct CommittedChanges {
   // Another process (an administration command, for example) committed up to `sequence`: what
   // changed is unknown (`changes` is empty), so observers bring everything they keep up to date.
   bool external = false;
+  // The commit recorded trigger events in the outbox.
+  bool records_trigger_events = false;
 };
 
 // Reads inside a commit: sees the commit's own earlier writes.

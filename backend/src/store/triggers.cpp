@@ -58,7 +58,10 @@ TriggerWorker::~TriggerWorker() { stop(); }
 
 void TriggerWorker::start() {
   store_.set_trigger_matcher(registry_.matcher());
-  store_.add_observer([this](const std::shared_ptr<const CommittedChanges>&) { wake(); });
+  // Another process's commits may have recorded events too; what they changed is unknown.
+  store_.add_observer([this](const std::shared_ptr<const CommittedChanges>& changes) {
+    if (changes->external || changes->records_trigger_events) wake();
+  });
   thread_ = std::thread([this] { run(); });
 }
 

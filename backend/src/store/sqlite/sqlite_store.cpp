@@ -634,6 +634,7 @@ class SqliteStore final : public Store {
             .bind(4, encoded)
             .bind(5, result.sequence);
         statement.step();
+        changes.records_trigger_events = true;
       }
     }
     cache_.put(change.after);
