@@ -13,12 +13,20 @@ echo "$output" | grep -v '^READS_PER_SECOND='
 reads="$(echo "$output" | sed -n 's/^READS_PER_SECOND=//p')"
 
 if command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null; then
-  port=$(( 20000 + RANDOM % 20000 ))
-  redis-server --port "$port" --save '' --appendonly no --daemonize no >/dev/null &
-  redis_pid=$!
-  trap 'kill $redis_pid 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  redis="$(redis-benchmark -p "$port" -c 64 -n 200000 -t get,set -q 2>/dev/null | tr '\r' '\n' | grep -E '^(GET|SET):.*requests per second')"
+  # Below the ephemeral range, so that no socket left by the listeners holds the port; a port
+  # taken anyway makes redis-server exit, and the next one is tried.
+  redis_pid=""
+  for _ in 1 2 3 4 5; do
+    port=$(( 20000 + RANDOM % 12000 ))
+    redis-server --port "$port" --save '' --appendonly no --daemonize no >/dev/null &
+    redis_pid=$!
+    for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break 2; sleep 0.1; done
+    kill "$redis_pid" 2>/dev/null || true
+    redis_pid=""
+  done
+  trap '[ -n "$redis_pid" ] && kill $redis_pid 2>/dev/null || true' EXIT
+  [ -n "$redis_pid" ] || { echo "redis-server did not start: no reference ratio"; exit 0; }
+  redis="$(timeout 300 redis-benchmark -p "$port" -c 64 -n 200000 -t get,set -q 2>/dev/null | tr '\r' '\n' | grep -E '^(GET|SET):.*requests per second' || true)"
   echo "redis (reference, same run, 64 clients):"
   echo "$redis" | sed 's/^/  /'
   get="$(echo "$redis" | sed -n "s/^GET: \([0-9.]*\) requests.*/\1/p")"
