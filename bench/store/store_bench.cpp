@@ -4,9 +4,7 @@
 // server in between, this machine's floor for it), and the server's peak RSS.
 // Usage: store_bench <quorvel-server binary> [seconds per phase] [phases]
 // phases: a comma-separated subset of reads,writes,listen (all by default), for profiling one.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
