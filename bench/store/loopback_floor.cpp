@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,7 +77,7 @@ void connect_pairs(int count, std::vector<int>& senders, std::vector<int>& recei
 
 }  // namespace
 
-FloorResult measure_loopback_floor(int connections, std::size_t payload_bytes, int sender_threads,
+Percentiles measure_loopback_floor(int connections, std::size_t payload_bytes, int sender_threads,
                                    int rounds) {
   std::vector<int> senders;
   std::vector<int> receivers;
@@ -141,11 +141,5 @@ FloorResult measure_loopback_floor(int connections, std::size_t payload_bytes, i
   for (const int fd : senders) ::close(fd);
   for (const int fd : receivers) ::close(fd);
 
-  std::sort(samples.begin(), samples.end());
-  FloorResult result;
-  if (!samples.empty()) {
-    result.p50_ms = samples[samples.size() / 2];
-    result.p99_ms = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-  }
-  return result;
+  return percentiles_of(std::move(samples));
 }

@@ -4,12 +4,9 @@
 // throughput is read against Redis: both share the machine's two cores with their clients.
 #pragma once
 
+#include "percentiles.h"
+
 #include <cstddef>
 
-struct FloorResult {
-  double p50_ms = 0;
-  double p99_ms = 0;
-};
-
-FloorResult measure_loopback_floor(int connections, std::size_t payload_bytes, int sender_threads,
+Percentiles measure_loopback_floor(int connections, std::size_t payload_bytes, int sender_threads,
                                    int rounds);

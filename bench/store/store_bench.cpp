@@ -24,6 +24,7 @@
 #include "frame_reader.h"
 #include "loopback_floor.h"
 #include "net/io_lanes.h"
+#include "percentiles.h"
 
 #include <algorithm>
 #include <array>
@@ -202,18 +203,11 @@ double run_http_phase(std::uint16_t port, const std::vector<std::string>& tokens
 }
 
 struct LatencyResult {
-  double p50_ms = 0;
-  double p99_ms = 0;
+  Percentiles snapshot;
   std::size_t samples = 0;
   double acknowledged_p50_ms = 0;  // the write's answer: its commit, fsync included
   std::size_t snapshot_bytes = 0;
 };
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // `listeners` WebSocket connections listen to one query; a writer changes a document of it and
 // each listener's snapshot time is measured from the write's send time.
@@ -293,15 +287,11 @@ LatencyResult measure_snapshots(std::uint16_t port, const std::vector<std::strin
     boost::system::error_code ignored;
     ws->next_layer().close(ignored);
   }
-  std::sort(samples.begin(), samples.end());
   LatencyResult result;
   result.samples = samples.size();
-  result.acknowledged_p50_ms = median(acknowledged_ms);
+  result.snapshot = percentiles_of(std::move(samples));
+  result.acknowledged_p50_ms = percentiles_of(std::move(acknowledged_ms)).p50_ms;
   result.snapshot_bytes = snapshot_bytes;
-  if (!samples.empty()) {
-    result.p50_ms = samples[samples.size() / 2];
-    result.p99_ms = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-  }
   return result;
 }
 
@@ -356,7 +346,8 @@ int main(int argc, char** argv) {
     std::printf(
         "write->snapshot latency, %d listeners on one query: p50 %.2f ms, p99 %.2f ms (%zu "
         "samples; write acknowledged after p50 %.2f ms)\n",
-        listeners, latency.p50_ms, latency.p99_ms, latency.samples, latency.acknowledged_p50_ms);
+        listeners, latency.snapshot.p50_ms, latency.snapshot.p99_ms, latency.samples,
+        latency.acknowledged_p50_ms);
     const int lanes = static_cast<int>(quorvel::net::default_lane_count());
     const auto floor =
         measure_loopback_floor(listeners, latency.snapshot_bytes, lanes, kLatencyWrites);
