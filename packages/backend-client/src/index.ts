@@ -5,7 +5,7 @@ export { BackendError } from './internal/errors';
 export type { ErrorCode } from './internal/errors';
 
 // Documents, queries and live snapshots
-export { Firestore, getFirestore, terminate } from './firestore/firestore';
+export { Firestore, getFirestore, terminate } from './documents/firestore';
 export {
   collection,
   doc,
@@ -13,8 +13,8 @@ export {
   CollectionReference,
   DocumentReference,
   Query,
-} from './firestore/reference';
-export type { DocumentData, OrderByDirection, WhereFilterOp } from './firestore/reference';
+} from './documents/reference';
+export type { DocumentData, OrderByDirection, WhereFilterOp } from './documents/reference';
 export {
   query,
   queryEqual,
@@ -23,10 +23,10 @@ export {
   limit,
   startAfter,
   QueryConstraint,
-} from './firestore/query';
-export type { QueryConstraintType } from './firestore/query';
-export { FieldPath, documentId } from './firestore/field-path';
-export { Timestamp } from './firestore/timestamp';
+} from './documents/query';
+export type { QueryConstraintType } from './documents/query';
+export { FieldPath, documentId } from './documents/field-path';
+export { Timestamp } from './documents/timestamp';
 export {
   FieldValue,
   serverTimestamp,
@@ -34,21 +34,21 @@ export {
   arrayUnion,
   arrayRemove,
   deleteField,
-} from './firestore/field-value';
-export { DocumentSnapshot, QueryDocumentSnapshot, QuerySnapshot } from './firestore/snapshot';
-export type { DocumentChange, DocumentChangeType, SnapshotMetadata } from './firestore/snapshot';
-export { getDoc, getDocs, setDoc, updateDoc, deleteDoc, addDoc } from './firestore/operations';
+} from './documents/field-value';
+export { DocumentSnapshot, QueryDocumentSnapshot, QuerySnapshot } from './documents/snapshot';
+export type { DocumentChange, DocumentChangeType, SnapshotMetadata } from './documents/snapshot';
+export { getDoc, getDocs, setDoc, updateDoc, deleteDoc, addDoc } from './documents/operations';
 export type {
   SetOptions,
   UpdateData,
   WithFieldValue,
   PartialWithFieldValue,
-} from './firestore/writes';
-export { WriteBatch, writeBatch } from './firestore/batch';
-export { Transaction, runTransaction } from './firestore/transaction';
-export type { TransactionOptions } from './firestore/transaction';
-export { onSnapshot } from './firestore/listeners';
-export type { Unsubscribe, Observer, SnapshotListenOptions } from './firestore/listeners';
+} from './documents/writes';
+export { WriteBatch, writeBatch } from './documents/batch';
+export { Transaction, runTransaction } from './documents/transaction';
+export type { TransactionOptions } from './documents/transaction';
+export { onSnapshot } from './documents/listeners';
+export type { Unsubscribe, Observer, SnapshotListenOptions } from './documents/listeners';
 
 // Accounts
 export {

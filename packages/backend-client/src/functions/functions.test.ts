@@ -1,6 +1,6 @@
 import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 import { deleteApp, initializeApp } from '../app/app';
-import { Timestamp } from '../firestore/timestamp';
+import { Timestamp } from '../documents/timestamp';
 import { getFunctions, httpsCallable } from './functions';
 
 const app = initializeApp({ backendUrl: 'http://backend.test' }, 'functions-test');

@@ -2,7 +2,7 @@
 import { service, type AppInternals, type BackendApp } from '../app/app';
 import { BackendError } from '../internal/errors';
 import { requestJson } from '../internal/http';
-import { decodeValue, encodeValue } from '../firestore/encoding';
+import { decodeValue, encodeValue } from '../documents/encoding';
 
 export class Functions {
   readonly type = 'functions' as const;

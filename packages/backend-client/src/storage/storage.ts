@@ -1,6 +1,6 @@
 // File storage: upload bytes under an object name, then get an address that downloads them.
 import { service, type AppInternals, type BackendApp } from '../app/app';
-import { decodeTimestamp, type WireTimestamp } from '../firestore/encoding';
+import { decodeTimestamp, type WireTimestamp } from '../documents/encoding';
 import { BackendError } from '../internal/errors';
 import { requestJson } from '../internal/http';
 

@@ -7,9 +7,7 @@ import { startServer, type TestServer } from './support/server';
 import { memberClient, ORG } from './support/world';
 import type { AppInternals } from '../../src/app/app';
 
-// Features land one by one on the server: these run once it serves callables.
 const server: TestServer = await startServer();
-const servesCallables = await server.supports('/functions/sendPasswordReset');
 
 afterAll(async () => {
   await closeClients();
@@ -29,7 +27,7 @@ async function codeOf(client: Client, name: string, data: unknown): Promise<stri
   return (error as BackendError).code;
 }
 
-describe.runIf(servesCallables)('callables', () => {
+describe('callables', () => {
   it('answers a public callable with its result object', async () => {
     const reset = httpsCallable<{ email: string }, Record<string, never>>(
       newClient(server).functions,
@@ -69,7 +67,7 @@ describe.runIf(servesCallables)('callables', () => {
   });
 });
 
-describe.runIf(servesCallables)('invitations re-sent by real members', () => {
+describe('invitations re-sent by real members', () => {
   const members: Partial<Record<'lea' | 'bob', Client>> = {};
   let invitationId = '';
 

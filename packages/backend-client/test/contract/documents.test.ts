@@ -21,9 +21,7 @@ import { closeClients, type Client } from './support/clients';
 import { startServer, type TestServer } from './support/server';
 import { checkinData, checkinPath, memberClient, ORG } from './support/world';
 
-// Features land one by one on the server: these run once it serves documents.
 const server: TestServer = await startServer();
-const servesDocuments = await server.supports('/v1/get');
 let lea: Client;
 
 beforeAll(async () => {
@@ -45,7 +43,7 @@ async function codeOf(operation: Promise<unknown>): Promise<string> {
   return (error as BackendError).code;
 }
 
-describe.runIf(servesDocuments)('documents', () => {
+describe('documents', () => {
   it('reads a missing document as absent, not as an error', async () => {
     const profile = await getDoc(doc(lea.db, `orgs/${ORG}/users/lea`));
     expect(profile.exists()).toBe(false);

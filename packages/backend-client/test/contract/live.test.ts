@@ -22,9 +22,7 @@ import { sandboxOwner } from './support/sandbox';
 import { startServer, type TestServer } from './support/server';
 import { checkinData, checkinPath, memberClient, ORG } from './support/world';
 
-// Features land one by one on the server: these run once it serves documents.
 const server: TestServer = await startServer([], { sandbox: true });
-const servesDocuments = await server.supports('/v1/get');
 
 afterAll(async () => {
   await closeClients();
@@ -42,7 +40,7 @@ function ownCheckins(client: Client, uid: string) {
   return query(collection(client.db, `orgs/${ORG}/checkins`), where('userId', '==', uid));
 }
 
-describe.runIf(servesDocuments)('live snapshots', () => {
+describe('live snapshots', () => {
   it('gives a first snapshot of an absent document and of an empty query, then the changes', async () => {
     const client = await memberClient(server, 'lou');
     const docs = new Recorder<DocumentSnapshot>();

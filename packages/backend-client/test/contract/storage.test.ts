@@ -6,9 +6,7 @@ import { closeClients, newClient } from './support/clients';
 import { startServer, type TestServer } from './support/server';
 import { memberClient, ORG } from './support/world';
 
-// Features land one by one on the server: these run once it stores files.
 const server: TestServer = await startServer();
-const servesStorage = await server.supports('/v1/storage/downloadUrl');
 
 /** A member of another organisation. */
 async function outsiderClient() {
@@ -31,7 +29,7 @@ const PIXEL = Uint8Array.from(
   (c) => c.charCodeAt(0),
 );
 
-describe.runIf(servesStorage)('storage', () => {
+describe('storage', () => {
   it('uploads with content type and cache control, and serves the bytes at the download address', async () => {
     const lea = await memberClient(server, 'lea');
     const avatar = ref(lea.storage, `orgs/${ORG}/users/lea/avatar/avatar_1739750400000.png`);

@@ -5,9 +5,7 @@ import { closeClients, type Client } from './support/clients';
 import { startServer, type TestServer } from './support/server';
 import { checkinData, checkinPath, memberClient } from './support/world';
 
-// Features land one by one on the server: these run once it serves documents.
 const server: TestServer = await startServer();
-const servesDocuments = await server.supports('/v1/get');
 
 afterAll(async () => {
   await closeClients();
@@ -29,7 +27,7 @@ function createCheckinOnce(client: Client, uid: string, onRead?: () => Promise<v
   return outcome.then((result) => ({ result, attempts }));
 }
 
-describe.runIf(servesDocuments)('transactions', () => {
+describe('transactions', () => {
   it('runs the function again when a document it read changed before the commit', async () => {
     const first = await memberClient(server, 'ana');
     const second = await memberClient(server, 'ana');

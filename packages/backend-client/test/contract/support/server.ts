@@ -31,11 +31,6 @@ export interface TestServer {
   admin(...args: string[]): Promise<string>;
   /** The same, with `input` written to the command's standard input (passwords). */
   adminWithInput(input: string, ...args: string[]): Promise<string>;
-  /**
-   * True when the server answers this endpoint (features arrive one by one: the tests of a
-   * feature run once the server has it). An unknown endpoint answers 404 "not-found".
-   */
-  supports(endpoint: string): Promise<boolean>;
   /** Stops the process (the data folder stays) and starts it again on the same port. */
   restart(): Promise<void>;
   stop(): Promise<void>;
@@ -104,10 +99,6 @@ export async function startServer(
       run.child.stdin?.end(`${input}\n`);
       const { stdout } = await run;
       return stdout.trim();
-    },
-    async supports(endpoint) {
-      const response = await fetch(url + endpoint, { method: 'POST', body: '{}' });
-      return response.status !== 404;
     },
     async restart() {
       await stopProcess(child);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { wireQuery } from './documents';
+import { wireQuery } from './wire-documents';
 import { FieldPath, documentId } from './field-path';
 import type { Firestore } from './firestore';
 import { limit, orderBy, query, startAfter, where } from './query';

@@ -1,6 +1,6 @@
 // One-shot reads and writes of documents and queries.
 import type { WireDocument } from './encoding';
-import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './documents';
+import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 import type { FieldPath } from './field-path';
 import {
   CollectionReference,

@@ -1,6 +1,6 @@
 // Live snapshots of a document or a query over the client's shared WebSocket.
 import type { BackendError } from '../internal/errors';
-import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './documents';
+import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 import { DocumentReference, type Query } from './reference';
 import {
   computeChanges,

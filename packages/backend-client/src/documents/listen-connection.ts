@@ -6,7 +6,7 @@ import { backoffDelay } from '../internal/backoff';
 import type { BackendError } from '../internal/errors';
 import { errorFromAnswer } from '../internal/http';
 import type { WireDocument } from './encoding';
-import type { WireQuery } from './documents';
+import type { WireQuery } from './wire-documents';
 
 export type TargetRequest = { document: string } | { query: WireQuery };
 

@@ -3,7 +3,7 @@
 import { BackendError } from '../internal/errors';
 import { sleep } from '../internal/backoff';
 import { WriteCollector } from './batch';
-import { documentSnapshot } from './documents';
+import { documentSnapshot } from './wire-documents';
 import type { WireDocument } from './encoding';
 import type { Firestore } from './firestore';
 import type { DocumentReference } from './reference';
