@@ -4,29 +4,26 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 
-import { Providers } from '../client/core/Providers';
-import {
-  DeepLinkHandler,
-  DesktopUpdateBanner,
-  MobileRedirect,
-  OpenInDesktopAppBanner,
-} from './rootSlots';
+import { Each, Providers } from '../client/core';
+import { AREAS } from './areas';
+import { assembleRoot } from './frame';
 import { AppRoutes } from './routes';
+
+const root = assembleRoot(AREAS);
+
+const app = root.wrappers.reduceRight(
+  (children, Wrapper) => <Wrapper>{children}</Wrapper>,
+  <Providers>
+    <AppRoutes />
+    <Each parts={root.overlays} />
+  </Providers>,
+);
 
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <BrowserRouter>
-        <MobileRedirect>
-          <Providers>
-            <AppRoutes />
-            <DeepLinkHandler />
-            <DesktopUpdateBanner />
-            <OpenInDesktopAppBanner />
-          </Providers>
-        </MobileRedirect>
-      </BrowserRouter>
+      <BrowserRouter>{app}</BrowserRouter>
     </StrictMode>,
   );
 }

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { Providers } from '../client/core/Providers';
+import { Providers } from '../client/core';
 import { AppRoutes } from './routes';
 
 function renderAt(address: string) {

@@ -1,47 +1,52 @@
+import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 
-import MemberFrame from '../client/core/frame/MemberFrame';
-import { ManagerAreaGuard } from '../client/core/viewMode/ManagerAreaGuard';
-import pageAddresses from '../page-addresses.json';
-import { EntryPage } from './pages/EntryPage';
-import { ForgotPasswordPage } from './pages/ForgotPasswordPage';
-import { BUILT_PAGES } from './pages/builtPages';
-import { LoginPage } from './pages/LoginPage';
+import {
+  FullScreenSpinner,
+  MANAGER_HOME,
+  ManagerAreaGuard,
+  MemberFrame,
+  type PageLayout,
+  type PageRoute,
+} from '../client/core';
+import { AREAS } from './areas';
+import { assembleFrame } from './frame';
+import { MANAGER_ROOT, PAGES } from './pageTable';
 import { NotFoundPage } from './pages/NotFoundPage';
 import { PlaceholderPage } from './pages/PlaceholderPage';
 
-const BUILT_UNFRAMED = new Set(['/', '/login', '/forgot-password']);
-const MANAGER_PREFIX = '/manager/';
+const FRAME_SLOTS = assembleFrame(AREAS);
 
-const memberAddresses = pageAddresses.framed.filter(
-  (a) => a !== '/manager' && !a.startsWith(MANAGER_PREFIX),
-);
-const managerAddresses = pageAddresses.framed.filter((a) => a.startsWith(MANAGER_PREFIX));
-function pageFor(address: string) {
-  const Page = BUILT_PAGES[address];
-  return Page ? <Page /> : <PlaceholderPage address={address} />;
+/** A page's screen, loaded when first opened, or the placeholder of a page not built yet. */
+function screenOf(page: PageRoute): ReactNode {
+  const { load } = page;
+  if (!load) return <PlaceholderPage title={page.title} />;
+  const Screen = lazy(async () => ({ default: await load() }));
+  return (
+    <Suspense fallback={<FullScreenSpinner label="Chargement..." />}>
+      <Screen />
+    </Suspense>
+  );
 }
 
-const otherUnframed = pageAddresses.unframed.filter((a) => !BUILT_UNFRAMED.has(a));
+// Made once, so that a page keeps its loaded screen across visits.
+const SCREENS = new Map(PAGES.map((page) => [page.address, screenOf(page)]));
+
+function routesOf(layout: PageLayout) {
+  return PAGES.filter((page) => page.layout === layout).map(({ address }) => (
+    <Route key={address} path={address} element={SCREENS.get(address)} />
+  ));
+}
 
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/" element={<EntryPage />} />
-      <Route path="/login" element={<LoginPage />} />
-      <Route path="/forgot-password" element={<ForgotPasswordPage />} />
-      {otherUnframed.map((address) => (
-        <Route key={address} path={address} element={<PlaceholderPage address={address} />} />
-      ))}
-      <Route element={<MemberFrame />}>
-        {memberAddresses.map((address) => (
-          <Route key={address} path={address} element={pageFor(address)} />
-        ))}
-        <Route path="/manager" element={<ManagerAreaGuard />}>
-          <Route index element={<Navigate to="/manager/live" replace />} />
-          {managerAddresses.map((address) => (
-            <Route key={address} path={address} element={pageFor(address)} />
-          ))}
+      {routesOf('standalone')}
+      <Route element={<MemberFrame slots={FRAME_SLOTS} />}>
+        {routesOf('member')}
+        <Route path={MANAGER_ROOT} element={<ManagerAreaGuard />}>
+          <Route index element={<Navigate to={MANAGER_HOME} replace />} />
+          {routesOf('manager')}
         </Route>
       </Route>
       <Route path="*" element={<NotFoundPage />} />

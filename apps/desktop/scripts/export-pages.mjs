@@ -1,15 +1,34 @@
 // Completes the static export: one HTML file per page address (a copy of the entry page, the
-// router picks the screen) and the not-found page for web deployments.
-import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+// router picks the screen) and the not-found page for web deployments. The addresses come from the
+// feature areas' routes (app/pageTable.ts), loaded through Vite without rendering anything.
+import { copyFile, mkdir, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { createServer } from 'vite';
 
 const appDir = join(dirname(fileURLToPath(import.meta.url)), '..');
 const outDir = join(appDir, 'out');
-const addresses = JSON.parse(await readFile(join(appDir, 'page-addresses.json'), 'utf8'));
 
+async function pageAddresses() {
+  const vite = await createServer({
+    root: appDir,
+    configFile: false,
+    logLevel: 'error',
+    appType: 'custom',
+    server: { middlewareMode: true, hmr: false, ws: false },
+    optimizeDeps: { noDiscovery: true, include: [] },
+  });
+  try {
+    const { PAGE_ADDRESSES } = await vite.ssrLoadModule('/app/pageTable.ts');
+    return PAGE_ADDRESSES;
+  } finally {
+    await vite.close();
+  }
+}
+
+const addresses = await pageAddresses();
 const entry = join(outDir, 'index.html');
-for (const address of [...addresses.unframed, ...addresses.framed]) {
+for (const address of addresses) {
   if (address === '/') continue;
   const target = join(outDir, `${address.slice(1)}.html`);
   await mkdir(dirname(target), { recursive: true });
@@ -29,4 +48,4 @@ const notFound = `<!doctype html>
 </html>
 `;
 await writeFile(join(outDir, '404.html'), notFound);
-console.log(`export: ${addresses.unframed.length + addresses.framed.length} pages and 404.html`);
+console.log(`export: ${addresses.length} pages and 404.html`);

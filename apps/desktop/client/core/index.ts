@@ -1,8 +1,49 @@
-// Entry points of the client core for the pages and feature areas.
+// The client core's public entry: everything feature areas and the app may use of it.
+
+// Backend access
+export * from './backend';
+
+// Session, organisation, view mode, theme
 export { Providers } from './Providers';
-export { default as MemberFrame } from './frame/MemberFrame';
 export { useAuth, useAuthActions, useAuthState, useRequiredAuth } from './session/hooks/useAuth';
-export { useOrg } from './org/OrgProvider';
-export { useViewMode } from './viewMode/ViewModeProvider';
-export { useTheme } from './theme/ThemeProvider';
+export { useOrg, type Organization } from './org/OrgProvider';
+export { MANAGER_HOME, USER_HOME, useViewMode } from './viewMode/ViewModeProvider';
 export { ManagerAreaGuard } from './viewMode/ManagerAreaGuard';
+export { useTheme } from './theme/ThemeProvider';
+
+// People
+export type { MemberProfile } from './people/types';
+export { useMemberNames, type MemberName } from './people/hooks/useMemberNames';
+
+// Data hooks: { data, isLoading, error }
+export { useLive, useRead, type Listen, type LiveOptions, type LoadState } from './live/useLive';
+export { useLiveDoc, useLiveQuery, type WithId } from './live/useLiveDoc';
+
+// Feature areas and the member frame they fill
+export { coreArea } from './area';
+export type {
+  FeatureArea,
+  FrameParts,
+  NavEntry,
+  PageLayout,
+  PageRoute,
+  RootParts,
+} from './areas/featureArea';
+export { default as MemberFrame } from './frame/MemberFrame';
+export { Each, EMPTY_FRAME_SLOTS, type FrameSlots } from './frame/slots';
+export { visibleEntries } from './frame/sidebar/navEntries';
+export type { PulseChipData } from './frame/topbar/pulseChip';
+export {
+  AGENDA_COLORS,
+  agendaWindow,
+  isInAgendaWindow,
+  type AgendaItem,
+  type AgendaKind,
+  type AgendaPerson,
+  type AgendaSource,
+  type AgendaWindow,
+} from './frame/agenda/agendaItems';
+
+// Shared pieces of interface
+export { PanelNotice } from './ui/PanelNotice';
+export { FullScreenSpinner } from './ui/Spinner';

@@ -1,7 +1,7 @@
-// Mood and expression: what other areas and the app's routes use.
+// Mood and expression: what other areas and the app use. Its pages are reached through its routes.
+export { moodArea } from './area';
 
 // Weekly check-in
-export { CheckinPage } from './checkin/components/CheckinPage';
 export { useCheckin, type UseCheckinResult } from './checkin/hooks/useCheckin';
 export { useCheckinStatus, type CheckinStatusState } from './checkin/hooks/useCheckinStatus';
 export {
@@ -35,6 +35,5 @@ export { formatScore, scoreColours, scoreVerdict } from './checkin/services/resu
 export { formatWeekKey, getWeekInfo, type WeekInfo } from './checkin/services/week';
 
 // Check-in history
-export { HistoryPage } from './history/components/HistoryPage';
 export { useCheckinHistory, type CheckinHistoryState } from './history/hooks/useCheckinHistory';
 export { listMyCheckins } from './history/services/historyService';

@@ -3,6 +3,7 @@ import { Navigate, Route } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { MemberProfile } from '../people/types';
+import { TEST_NAVIGATION } from '../testing/navigation';
 import { signedInState, renderWithSession } from '../testing/renderWithSession';
 import { INITIAL_AUTH_STATE, SIGNED_OUT_STATE, type AuthState } from '../session/authState';
 import { ManagerAreaGuard } from '../viewMode/ManagerAreaGuard';
@@ -20,6 +21,8 @@ vi.mock('@quorvel/backend-client', async (importOriginal) => ({
 }));
 
 const { default: MemberFrame } = await import('./MemberFrame');
+const { EMPTY_FRAME_SLOTS } = await import('./slots');
+const slots = { ...EMPTY_FRAME_SLOTS, navigation: TEST_NAVIGATION };
 
 function page(name: string) {
   return <h1>{name}</h1>;
@@ -28,7 +31,7 @@ function page(name: string) {
 const routes = (
   <>
     <Route path="/login" element={page('Connexion')} />
-    <Route element={<MemberFrame />}>
+    <Route element={<MemberFrame slots={slots} />}>
       <Route path="/dashboard" element={page('Accueil')} />
       <Route path="/account" element={page('Compte')} />
       <Route path="/manager" element={<ManagerAreaGuard />}>

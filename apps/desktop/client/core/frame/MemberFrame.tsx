@@ -11,21 +11,27 @@ import { mainColumnOffset, SIDEBAR_WIDTH } from './panels/wallWidth';
 import { Sidebar } from './sidebar/Sidebar';
 import { useClickedIntroductions } from './sidebar/useFeatureDots';
 import {
-  CelebrationOverlay,
-  DesktopAppBanner,
-  EventFeedbackPrompt,
-  WallPanelContent,
+  Each,
+  EMPTY_FRAME_SLOTS,
+  FrameSlotsContext,
+  useFrameSlots,
+  type FrameSlots,
 } from './slots';
 import { TopBar } from './topbar/TopBar';
 
-/** The layout of every signed-in page: the gate, then the employee or manager frame. */
-export default function MemberFrame() {
+/**
+ * The layout of every signed-in page: the gate, then the employee or manager frame, with what the
+ * feature areas put in it.
+ */
+export default function MemberFrame({ slots = EMPTY_FRAME_SLOTS }: { slots?: FrameSlots }) {
   return (
-    <MemberGate>
-      <ViewModeProvider>
-        <FrameLayout />
-      </ViewModeProvider>
-    </MemberGate>
+    <FrameSlotsContext.Provider value={slots}>
+      <MemberGate>
+        <ViewModeProvider>
+          <FrameLayout />
+        </ViewModeProvider>
+      </MemberGate>
+    </FrameSlotsContext.Provider>
   );
 }
 
@@ -37,6 +43,7 @@ function FrameLayout() {
   const [rightPanelOpen, setRightPanelOpen] = useState(false);
   const [agendaOpen, setAgendaOpen] = useState(false);
   const clickedIntroductions = useClickedIntroductions();
+  const { WallPanel, banners, pageFooters, overlays } = useFrameSlots();
 
   const managerMode = viewMode === 'manager' || pathname.startsWith('/manager');
   const offset = mainColumnOffset(wall.width);
@@ -49,7 +56,7 @@ function FrameLayout() {
       >
         <Sidebar managerMode clickedIntroductions={clickedIntroductions} />
         <div style={{ marginLeft: offset }} className="min-h-screen">
-          <DesktopAppBanner />
+          <Each parts={banners} />
           <Outlet />
         </div>
       </div>
@@ -68,7 +75,7 @@ function FrameLayout() {
         style={{ left: SIDEBAR_WIDTH, width: wall.width }}
         className="fixed inset-y-0 z-20 overflow-y-auto border-r border-panel-border bg-panel"
       >
-        <WallPanelContent />
+        {WallPanel && <WallPanel />}
       </aside>
       <WallDivider
         wallWidth={wall.width}
@@ -79,15 +86,15 @@ function FrameLayout() {
         style={{ marginLeft: offset, marginRight: rightPanelOpen ? RIGHT_PANEL_WIDTH : 0 }}
         className="relative min-h-screen transition-[margin] duration-300"
       >
-        <DesktopAppBanner />
+        <Each parts={banners} />
         <TopBar onOpenAgenda={() => setAgendaOpen(true)} />
         <main className="mx-auto w-full max-w-[1200px] p-6 lg:px-10">
           <Outlet />
         </main>
-        <EventFeedbackPrompt />
+        <Each parts={pageFooters} />
       </div>
       <RightPanel open={rightPanelOpen} onToggle={() => setRightPanelOpen((open) => !open)} />
-      <CelebrationOverlay />
+      <Each parts={overlays} />
       <AgendaDialog open={agendaOpen} onOpenChange={setAgendaOpen} />
     </div>
   );

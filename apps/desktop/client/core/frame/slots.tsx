@@ -1,94 +1,37 @@
-// The places where feature areas plug into the member frame. Each one stays empty (or returns no
-// data) until its feature is built; the frame works without them.
-import type { ReactNode } from 'react';
+// The frame's places that feature areas fill (see FrameParts). The app assembles them once and
+// hands them to MemberFrame; the frame works with any of them empty.
+import { createContext, useContext, type ComponentType } from 'react';
 
-import type {
-  AgendaChallengeSource,
-  AgendaEventSource,
-  AgendaGameSource,
-} from './agenda/agendaItems';
+import type { FrameParts, NavEntry } from '../areas/featureArea';
+import type { AgendaSource } from './agenda/agendaItems';
 
-/** The member's pulse for the top bar chip: score, previous score and level, or null. */
-export interface PulseChipData {
-  moodScore: number;
-  previousScore?: number | null;
-  levelLabel: string;
-  levelColor: string;
+type ListParts = 'banners' | 'pageFooters' | 'overlays' | 'agendaSources';
+
+export interface FrameSlots extends Omit<FrameParts, ListParts> {
+  /** Every area's entries, in the order of the areas. */
+  navigation: readonly NavEntry[];
+  banners: readonly ComponentType[];
+  pageFooters: readonly ComponentType[];
+  overlays: readonly ComponentType[];
+  /** Every area's agenda items, in one hook. */
+  useAgendaItems: AgendaSource;
 }
 
-export function useFramePulse(): PulseChipData | null {
-  return null;
-}
+const NO_AGENDA_ITEMS: never[] = [];
 
-/** Coins gained or spent this week, for the wallet chip; null until the wallet is built. */
-export function useFrameWeeklyCoinChange(): number | null {
-  return null;
-}
+export const EMPTY_FRAME_SLOTS: FrameSlots = {
+  navigation: [],
+  banners: [],
+  pageFooters: [],
+  overlays: [],
+  useAgendaItems: () => NO_AGENDA_ITEMS,
+};
 
-export function useFrameUnreadNotificationsCount(): number {
-  return 0;
-}
+export const FrameSlotsContext = createContext<FrameSlots>(EMPTY_FRAME_SLOTS);
 
-export function useAgendaEvents(): AgendaEventSource[] {
-  return EMPTY;
-}
+export const useFrameSlots = () => useContext(FrameSlotsContext);
 
-export function useAgendaGames(): AgendaGameSource[] {
-  return EMPTY;
-}
-
-export function useAgendaChallenges(): AgendaChallengeSource[] {
-  return EMPTY;
-}
-
-/** Names and pictures of the organisation's members, by user id. */
-export function useFrameUserNames(): ReadonlyMap<
-  string,
-  { name: string; photoURL?: string | null }
-> {
-  return NO_NAMES;
-}
-
-const EMPTY: never[] = [];
-const NO_NAMES = new Map<string, { name: string; photoURL?: string | null }>();
-
-export function WallPanelContent(): ReactNode {
-  return <SlotNotice title="Mur d'humeur" text="Le mur d'humeur n'est pas encore disponible." />;
-}
-
-export function RankingPanelContent(): ReactNode {
-  return <SlotNotice title="Classements" text="Les classements ne sont pas encore disponibles." />;
-}
-
-function SlotNotice({ title, text }: { title: string; text: string }) {
-  return (
-    <div className="p-5">
-      <h2 className="mb-2 text-sm font-semibold">{title}</h2>
-      <p className="text-xs leading-relaxed text-muted-foreground">{text}</p>
-    </div>
-  );
-}
-
-export function NotificationList(_props: { onClose: () => void }): ReactNode {
-  return null;
-}
-
-export function SendGiftDialog(_props: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-}): ReactNode {
-  return null;
-}
-
-export function CelebrationOverlay(): ReactNode {
-  return null;
-}
-
-export function EventFeedbackPrompt(): ReactNode {
-  return null;
-}
-
-/** The web-only banner inviting to install the desktop program. */
-export function DesktopAppBanner(): ReactNode {
-  return null;
+/** Renders each component of a list slot. */
+export function Each({ parts }: { parts: readonly ComponentType[] }) {
+  return parts.map((Part, index) => <Part key={index} />);
 }

@@ -6,7 +6,7 @@ import { MemoryRouter, Routes, useLocation } from 'react-router-dom';
 import { asOrgId, asUserId } from '../backend/ids';
 import type { MemberProfile } from '../people/types';
 import { AuthActionsContext, AuthContext, AuthStateContext } from '../session/AuthContexts';
-import { INITIAL_AUTH_STATE, type AuthState } from '../session/authState';
+import { INITIAL_AUTH_STATE, type AuthActions, type AuthState } from '../session/authState';
 import { OrgProvider } from '../org/OrgProvider';
 import { TooltipProvider } from '../ui/Tooltip';
 
@@ -27,26 +27,43 @@ export function CurrentAddress() {
   return <output data-testid="address">{pathname + search}</output>;
 }
 
+const NO_ACTIONS = { signOut: async () => {}, refreshUser: async () => {} };
+
+/** The session contexts holding `state`, around `children`. */
+export function SessionProviders({
+  state,
+  actions = NO_ACTIONS,
+  children,
+}: {
+  state: AuthState;
+  actions?: AuthActions;
+  children: ReactNode;
+}) {
+  return (
+    <AuthStateContext.Provider value={state}>
+      <AuthActionsContext.Provider value={actions}>
+        <AuthContext.Provider value={{ ...state, ...actions }}>{children}</AuthContext.Provider>
+      </AuthActionsContext.Provider>
+    </AuthStateContext.Provider>
+  );
+}
+
 export function renderWithSession(
   state: AuthState,
   address: string,
   routes: ReactNode,
-  actions = { signOut: async () => {}, refreshUser: async () => {} },
+  actions: AuthActions = NO_ACTIONS,
 ) {
   return render(
-    <AuthStateContext.Provider value={state}>
-      <AuthActionsContext.Provider value={actions}>
-        <AuthContext.Provider value={{ ...state, ...actions }}>
-          <OrgProvider>
-            <TooltipProvider>
-              <MemoryRouter initialEntries={[address]}>
-                <Routes>{routes}</Routes>
-                <CurrentAddress />
-              </MemoryRouter>
-            </TooltipProvider>
-          </OrgProvider>
-        </AuthContext.Provider>
-      </AuthActionsContext.Provider>
-    </AuthStateContext.Provider>,
+    <SessionProviders state={state} actions={actions}>
+      <OrgProvider>
+        <TooltipProvider>
+          <MemoryRouter initialEntries={[address]}>
+            <Routes>{routes}</Routes>
+            <CurrentAddress />
+          </MemoryRouter>
+        </TooltipProvider>
+      </OrgProvider>
+    </SessionProviders>,
   );
 }

@@ -1,18 +1,10 @@
-import { onSnapshot } from '@quorvel/backend-client';
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useState,
-  type ReactNode,
-} from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 
 import { COLLECTIONS } from '../backend/collections';
 import type { OrgId, UserId } from '../backend/ids';
 import { typedDoc } from '../backend/refs';
+import { useLiveDoc } from '../live/useLiveDoc';
 import { useOrg } from '../org/OrgProvider';
 import { useAuthState } from '../session/hooks/useAuth';
 import {
@@ -45,36 +37,21 @@ export const viewModeForPath = (pathname: string): ViewMode =>
 
 const ViewModeContext = createContext<ViewModeContextValue | null>(null);
 
-interface ScopeState {
-  key: string;
-  loaded: boolean;
-  serviceIds: string[] | null;
-}
-
-/** Follows a manager's scope document `managerScopes/{uid}`; null key means no subscription. */
-function useManagerScope(orgId: OrgId | null, uid: UserId | null, subscribe: boolean) {
-  const key = subscribe && orgId && uid ? `${orgId}/${uid}` : '';
-  const [scope, setScope] = useState<ScopeState>({ key: '', loaded: false, serviceIds: null });
-
+/** Follows a manager's scope document `managerScopes/{uid}` when `follow` is true. */
+function useManagerScope(orgId: OrgId | null, uid: UserId | null, follow: boolean) {
+  const scope = useLiveDoc(
+    follow && orgId && uid
+      ? typedDoc<{ allServiceIds?: string[] }>(COLLECTIONS.managerScopes(orgId), uid)
+      : null,
+  );
   useEffect(() => {
-    if (!key || !orgId || !uid) return undefined;
-    return onSnapshot(
-      typedDoc<{ allServiceIds?: string[] }>(COLLECTIONS.managerScopes(orgId), uid),
-      (snapshot) => {
-        const ids = snapshot.data()?.allServiceIds;
-        setScope({ key, loaded: true, serviceIds: Array.isArray(ids) ? ids : null });
-      },
-      (error) => {
-        console.error('[managerScopes] Subscription error:', error);
-        setScope({ key, loaded: true, serviceIds: null });
-      },
-    );
-  }, [key, orgId, uid]);
-
-  const current = scope.key === key && key !== '';
+    if (scope.error) console.error('[managerScopes] Subscription error:', scope.error);
+  }, [scope.error]);
+  const ids = scope.data?.allServiceIds;
+  // A refused scope grants nothing, whatever it said before.
   return {
-    isLoading: key !== '' && !(current && scope.loaded),
-    serviceIds: current ? scope.serviceIds : null,
+    isLoading: scope.isLoading,
+    serviceIds: !scope.error && Array.isArray(ids) ? ids : null,
   };
 }
 

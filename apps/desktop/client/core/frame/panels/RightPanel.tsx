@@ -1,11 +1,12 @@
 import { ChevronLeft, ChevronRight, Trophy } from 'lucide-react';
 
-import { RankingPanelContent } from '../slots';
+import { useFrameSlots } from '../slots';
 
 export const RIGHT_PANEL_WIDTH = 280;
 
 /** The toggle button and the ranking panel that slides in from the right. */
 export function RightPanel({ open, onToggle }: { open: boolean; onToggle: () => void }) {
+  const { RankingPanel } = useFrameSlots();
   return (
     <>
       <button
@@ -30,7 +31,7 @@ export function RightPanel({ open, onToggle }: { open: boolean; onToggle: () => 
         style={{ width: RIGHT_PANEL_WIDTH, transform: open ? 'translateX(0)' : 'translateX(100%)' }}
         className="fixed inset-y-0 right-0 z-30 overflow-y-auto border-l border-panel-border bg-panel transition-transform duration-300"
       >
-        {open && <RankingPanelContent />}
+        {open && RankingPanel && <RankingPanel />}
       </aside>
     </>
   );

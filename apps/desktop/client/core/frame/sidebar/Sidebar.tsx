@@ -6,7 +6,9 @@ import { useAuth } from '../../session/hooks/useAuth';
 import { Avatar, initialsOf } from '../../ui/Avatar';
 import { Tooltip } from '../../ui/Tooltip';
 import { useViewMode } from '../../viewMode/ViewModeProvider';
-import { isEntryActive, visibleEntries, type NavEntry } from './navEntries';
+import type { NavEntry } from '../../areas/featureArea';
+import { useFrameSlots } from '../slots';
+import { isEntryActive, visibleEntries } from './navEntries';
 import { useFeatureDots, type ClickedIntroductions } from './useFeatureDots';
 
 const PRODUCT_NAME = 'Quorvel';
@@ -30,7 +32,7 @@ export function Sidebar({
   );
 
   const orgName = org?.name?.trim() || '';
-  const entries = visibleEntries(managerMode, user?.role);
+  const entries = visibleEntries(useFrameSlots().navigation, managerMode, user?.role);
 
   return (
     <nav

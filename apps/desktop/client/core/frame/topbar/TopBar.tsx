@@ -4,13 +4,7 @@ import { Link } from 'react-router-dom';
 
 import { setBadgeCount } from '../../desktop/desktopBridge';
 import { useAuth } from '../../session/hooks/useAuth';
-import {
-  NotificationList,
-  SendGiftDialog,
-  useFramePulse,
-  useFrameUnreadNotificationsCount,
-  useFrameWeeklyCoinChange,
-} from '../slots';
+import { useFrameSlots, type FrameSlots } from '../slots';
 import { badgeText, pulseChipText } from './pulseChip';
 
 // In a narrow main column the buttons keep their icon and drop their label (still their name).
@@ -19,11 +13,21 @@ const labelClass = 'font-semibold @max-2xl:sr-only';
 const chipClass =
   'flex h-11 shrink-0 items-center gap-2.5 rounded-xl border border-panel-border bg-surface px-3 text-sm transition hover:border-primary/40';
 
+const noPulse = () => null;
+const noCoinChange = () => null;
+const noUnread = () => 0;
+
 export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
   const { user } = useAuth();
-  const pulse = pulseChipText(useFramePulse());
-  const weeklyChange = useFrameWeeklyCoinChange();
-  const unread = useFrameUnreadNotificationsCount();
+  const slots = useFrameSlots();
+  // The slots are fixed when the app starts: every render calls the same hooks.
+  const usePulse = slots.usePulse ?? noPulse;
+  const useWeeklyCoinChange = slots.useWeeklyCoinChange ?? noCoinChange;
+  const useUnreadNotificationsCount = slots.useUnreadNotificationsCount ?? noUnread;
+  const pulse = pulseChipText(usePulse());
+  const weeklyChange = useWeeklyCoinChange();
+  const unread = useUnreadNotificationsCount();
+  const { SendGiftDialog, NotificationList } = slots;
   const [giftOpen, setGiftOpen] = useState(false);
 
   useEffect(() => setBadgeCount(unread), [unread]);
@@ -73,14 +77,20 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
           <CalendarDays className="h-4 w-4 text-primary" aria-hidden />
           <span className={labelClass}>Cette semaine</span>
         </button>
-        <NotificationBell unread={unread} />
+        <NotificationBell unread={unread} List={NotificationList} />
       </div>
-      <SendGiftDialog open={giftOpen} onOpenChange={setGiftOpen} />
+      {SendGiftDialog && <SendGiftDialog open={giftOpen} onOpenChange={setGiftOpen} />}
     </header>
   );
 }
 
-function NotificationBell({ unread }: { unread: number }) {
+function NotificationBell({
+  unread,
+  List,
+}: {
+  unread: number;
+  List: FrameSlots['NotificationList'];
+}) {
   const [open, setOpen] = useState(false);
   const area = useRef<HTMLDivElement>(null);
 
@@ -110,9 +120,9 @@ function NotificationBell({ unread }: { unread: number }) {
           </span>
         )}
       </button>
-      {open && (
+      {open && List && (
         <div className="absolute right-0 top-full z-50 mt-2">
-          <NotificationList onClose={() => setOpen(false)} />
+          <List onClose={() => setOpen(false)} />
         </div>
       )}
     </div>

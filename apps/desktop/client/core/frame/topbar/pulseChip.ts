@@ -1,4 +1,10 @@
-import type { PulseChipData } from '../slots';
+/** The member's pulse for the top bar chip: score, previous score and level. */
+export interface PulseChipData {
+  moodScore: number;
+  previousScore?: number | null;
+  levelLabel: string;
+  levelColor: string;
+}
 
 export interface PulseChipText {
   score: string;

@@ -1,22 +1,11 @@
 // Test support: a signed-in member of "acme" for hooks that read the session contexts.
 import type { ReactNode } from 'react';
 
-import { asOrgId, asUserId } from '../../../core/backend';
-import { AuthContext } from '../../../core/session/AuthContexts';
-import type { AuthContextValue } from '../../../core/session/authState';
+import { asOrgId } from '../../../core';
+import { SessionProviders, signedInState } from '../../../core/testing';
 
-export const signedIn: AuthContextValue = {
-  isLoading: false,
-  isAuthenticated: true,
-  uid: asUserId('u1'),
-  orgId: asOrgId('acme'),
-  user: { id: asUserId('u1'), primaryServiceId: 'svc-sales' },
-  error: null,
-  noOrgClaim: false,
-  signOut: async () => {},
-  refreshUser: async () => {},
-};
+const signedIn = { ...signedInState({ primaryServiceId: 'svc-sales' }), orgId: asOrgId('acme') };
 
 export function SignedIn({ children }: { children: ReactNode }) {
-  return <AuthContext.Provider value={signedIn}>{children}</AuthContext.Provider>;
+  return <SessionProviders state={signedIn}>{children}</SessionProviders>;
 }

@@ -11,7 +11,10 @@ vi.mock('../services/checkinService', async (original) => ({
   ...service,
 }));
 const orgState = vi.hoisted(() => ({ current: { isLoading: false, org: null as object | null } }));
-vi.mock('../../../core/org/OrgProvider', () => ({ useOrg: () => orgState.current }));
+vi.mock('../../../core', async (original) => ({
+  ...(await original<object>()),
+  useOrg: () => orgState.current,
+}));
 
 describe('useCheckin', () => {
   afterEach(() => {

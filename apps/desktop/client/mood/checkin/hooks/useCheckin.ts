@@ -1,7 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 
-import { useOrg } from '../../../core/org/OrgProvider';
-import { useAuth } from '../../../core/session/hooks/useAuth';
+import { useAuth, useOrg } from '../../../core';
 import type { CheckinAnswers } from '../services/categories';
 import { CheckinError, type CheckinErrorCode } from '../services/checkinErrors';
 import type { CheckinStatus } from '../services/checkinModel';

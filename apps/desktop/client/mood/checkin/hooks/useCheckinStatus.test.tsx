@@ -14,7 +14,8 @@ vi.mock('../services/checkinService', async (original) => ({
   ...(await original<typeof import('../services/checkinService')>()),
   ...service,
 }));
-vi.mock('../../../core/org/OrgProvider', () => ({
+vi.mock('../../../core', async (original) => ({
+  ...(await original<object>()),
   useOrg: () => ({
     isLoading: false,
     org: { id: 'acme', settings: { moodDays: [1, 2, 3, 4, 5, 6, 7] } },

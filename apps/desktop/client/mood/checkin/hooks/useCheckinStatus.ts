@@ -1,7 +1,6 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 
-import { useOrg } from '../../../core/org/OrgProvider';
-import { useRequiredAuth } from '../../../core/session/hooks/useAuth';
+import { useLive, useOrg, useRead, useRequiredAuth } from '../../../core';
 import { classifyStatusError, type CheckinReadError } from '../services/checkinErrors';
 import type { Checkin } from '../services/checkinModel';
 import {
@@ -31,12 +30,7 @@ export interface CheckinStatusState {
   refresh: () => void;
 }
 
-interface StatusState {
-  /** The request this state answers; a state for another request means still loading. */
-  key: string;
-  status: Pick<WeeklyCheckinStatus, 'canSubmit' | 'existingCheckin'> | null;
-  error: CheckinReadError | null;
-}
+type StatusSeen = Pick<WeeklyCheckinStatus, 'canSubmit' | 'existingCheckin'>;
 
 /** This week's check-in of the signed-in member: read once, then followed live. */
 export function useCheckinStatus(): CheckinStatusState {
@@ -47,66 +41,55 @@ export function useCheckinStatus(): CheckinStatusState {
   const { weekKey } = getWeekInfo(now);
   const [reloads, setReloads] = useState(0);
   const requestKey = `${orgId}/${uid}/${weekKey}/${reloads}`;
-  const [state, setState] = useState<StatusState>({ key: '', status: null, error: null });
 
-  useEffect(() => {
-    let active = true;
-    // Once the listener has spoken, the one-off read (possibly slower) is stale.
-    let heardFromListener = false;
-    const key = requestKey;
-    getWeeklyCheckinStatus(orgId, uid, now).then(
-      (status) => {
-        if (active && !heardFromListener) setState({ key, status, error: null });
-      },
-      (error: unknown) => {
-        if (!active || heardFromListener) return;
-        const path = checkinRef(orgId, uid, weekKey).path;
-        // Unknown means not submittable until the listener tells the real state.
-        setState({
-          key,
-          status: { canSubmit: false },
-          error: classifyStatusError(error, path),
-        });
-      },
-    );
-    const unsubscribe = subscribeToWeeklyCheckinStatus(
+  const read = useRead(requestKey, () => getWeeklyCheckinStatus(orgId, uid, now));
+  const live = useLive<WeeklyCheckinStatus>(requestKey, (onStatus, onError) =>
+    subscribeToWeeklyCheckinStatus(
       orgId,
       uid,
-      (status) => {
-        heardFromListener = true;
-        if (active) setState({ key, status, error: null });
+      onStatus,
+      (error) => {
+        console.error('[useCheckinStatus] real-time listener error:', error);
+        onError(error);
       },
-      (error) => console.error('[useCheckinStatus] real-time listener error:', error),
       now,
-    );
-    return () => {
-      active = false;
-      unsubscribe();
-    };
-  }, [orgId, uid, now, weekKey, requestKey]);
+    ),
+  );
+
+  // Once the listener has spoken, the one-off read (possibly slower) is stale; its failure counts
+  // as not submittable until the listener tells the real state.
+  const heard = live.data !== undefined;
+  const readError = heard ? null : read.error;
+  const error = useMemo(
+    () => (readError ? classifyStatusError(readError, checkinRef(orgId, uid, weekKey).path) : null),
+    [readError, orgId, uid, weekKey],
+  );
+  const status: StatusSeen | undefined = heard
+    ? live.data
+    : readError
+      ? { canSubmit: false }
+      : read.data;
 
   const refresh = useCallback(() => setReloads((count) => count + 1), []);
   const moodDays = useMemo(() => getMoodDays(org), [org]);
   const isOrgReady = !isOrgLoading && org !== null;
   const isCheckinDay = isMoodDayToday(moodDays);
-  const isLoading = state.key !== requestKey;
-  const current = isLoading ? null : state;
-  const known = current?.status != null;
-  const canSubmit = current?.status?.canSubmit ?? false;
+  const known = status !== undefined;
+  const canSubmit = status?.canSubmit ?? false;
 
   return {
-    isLoading,
+    isLoading: !known,
     isOrgReady,
-    isReady: isOrgReady && !isLoading && known,
+    isReady: isOrgReady && known,
     hasCheckedInThisWeek: known && !canSubmit,
-    existingCheckin: current?.status?.existingCheckin ?? null,
+    existingCheckin: status?.existingCheckin ?? null,
     isCheckinDay,
     canCheckin: isCheckinDay && known && canSubmit,
     weekKey,
     weekLabel: formatWeekKey(weekKey),
     moodDays,
-    hasPermissionError: current?.error?.code === 'PERMISSION_DENIED',
-    error: current?.error ?? null,
+    hasPermissionError: error?.code === 'PERMISSION_DENIED',
+    error,
     refresh,
   };
 }

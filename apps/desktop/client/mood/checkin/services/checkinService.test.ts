@@ -1,7 +1,7 @@
 import { BackendError, FieldValue, Timestamp, type DocumentData } from '@quorvel/backend-client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { asOrgId, asUserId } from '../../../core/backend';
+import { asOrgId, asUserId } from '../../../core';
 import { CheckinError } from './checkinErrors';
 import { submitCheckin, type RunCheckinTransaction } from './checkinService';
 

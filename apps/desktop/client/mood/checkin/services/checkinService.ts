@@ -11,7 +11,7 @@ import {
   type Unsubscribe,
 } from '@quorvel/backend-client';
 
-import { COLLECTIONS, db, typedDoc, type OrgId, type UserId } from '../../../core/backend';
+import { COLLECTIONS, db, typedDoc, type OrgId, type UserId } from '../../../core';
 import { CATEGORY_KEYS, type CheckinAnswers } from './categories';
 import { CheckinError } from './checkinErrors';
 import {

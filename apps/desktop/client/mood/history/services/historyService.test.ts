@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { asOrgId, asUserId } from '../../../core/backend';
+import { asOrgId, asUserId } from '../../../core';
 import { describeHistoryQuery, historyCount } from './historyService';
 import { historyTone } from './historyTone';
 

@@ -1,7 +1,7 @@
 // The member's own check-ins, newest week first.
 import { getDocs, limit, orderBy, query, where } from '@quorvel/backend-client';
 
-import { COLLECTIONS, typedCollection, type OrgId, type UserId } from '../../../core/backend';
+import { COLLECTIONS, typedCollection, type OrgId, type UserId } from '../../../core';
 import { readCheckin, type Checkin } from '../../checkin/services/checkinModel';
 
 export const DEFAULT_HISTORY_COUNT = 24;

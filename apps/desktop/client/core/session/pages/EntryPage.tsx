@@ -1,7 +1,7 @@
 import { Navigate } from 'react-router-dom';
 
-import { useAuthState } from '../../client/core/session/hooks/useAuth';
-import { FullScreenSpinner } from '../../client/core/ui/Spinner';
+import { useAuthState } from '../hooks/useAuth';
+import { FullScreenSpinner } from '../../ui/Spinner';
 
 /** `/`: waits for the session, then opens the dashboard or the sign-in page. */
 export function EntryPage() {

@@ -1,0 +1,31 @@
+// The manager area: statistics, trends, insights, actions, reports and their public page.
+import { Activity, FileText, Lightbulb, TrendingUp, Zap } from 'lucide-react';
+
+import type { FeatureArea } from '../core';
+
+export const managerArea: FeatureArea = {
+  name: 'manager',
+  routes: [
+    { address: '/manager/live', title: 'Live Hebdo', layout: 'manager' },
+    { address: '/manager/team-details', title: "Détails de l'équipe", layout: 'manager' },
+    { address: '/manager/tendances', title: 'Tendances', layout: 'manager' },
+    { address: '/manager/insights', title: 'Insights', layout: 'manager' },
+    { address: '/manager/actions', title: 'Actions', layout: 'manager' },
+    { address: '/manager/rapports', title: 'Rapports', layout: 'manager' },
+    { address: '/manager/ai', title: 'Analyse IA', layout: 'manager' },
+    { address: '/report', title: 'Rapport', layout: 'standalone' },
+  ],
+  navigation: [
+    { label: 'Live', address: '/manager/live', icon: Activity, sidebar: 'manager' },
+    { label: 'Tendances', address: '/manager/tendances', icon: TrendingUp, sidebar: 'manager' },
+    { label: 'Insights', address: '/manager/insights', icon: Lightbulb, sidebar: 'manager' },
+    { label: 'Actions', address: '/manager/actions', icon: Zap, sidebar: 'manager' },
+    {
+      label: 'Rapports',
+      address: '/manager/rapports',
+      icon: FileText,
+      sidebar: 'manager',
+      adminOnly: true,
+    },
+  ],
+};

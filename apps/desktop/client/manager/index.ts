@@ -1,0 +1,2 @@
+// The manager area: what other areas and the app use.
+export { managerArea } from './area';

@@ -1,0 +1,31 @@
+// Mood and expression: its pages, its tab of the sidebar and the wall panel.
+import { LayoutGrid } from 'lucide-react';
+
+import type { FeatureArea } from '../core';
+import { WallPanelNotice } from './wall/components/WallPanelNotice';
+
+export const moodArea: FeatureArea = {
+  name: 'mood',
+  routes: [
+    { address: '/dashboard', title: 'Accueil', layout: 'member' },
+    {
+      address: '/checkin',
+      title: 'Check-in hebdomadaire',
+      layout: 'member',
+      load: () => import('./checkin/components/CheckinPage').then((m) => m.CheckinPage),
+    },
+    {
+      address: '/history',
+      title: 'Historique des check-ins',
+      layout: 'member',
+      load: () => import('./history/components/HistoryPage').then((m) => m.HistoryPage),
+    },
+    { address: '/pulse', title: 'Mon pulse', layout: 'member' },
+    { address: '/radezave', title: "Mur d'humeur", layout: 'member' },
+    { address: '/notifications', title: 'Notifications', layout: 'member' },
+  ],
+  navigation: [
+    { label: 'Mood', address: '/dashboard?tab=mood', icon: LayoutGrid, sidebar: 'employee' },
+  ],
+  frame: { WallPanel: WallPanelNotice },
+};
