@@ -1,6 +1,5 @@
 // Live snapshots of a document or a query over the client's shared WebSocket.
 import type { BackendError } from '../internal/errors';
-import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 import { DocumentReference, type Query } from './reference';
 import {
   computeChanges,
@@ -9,6 +8,7 @@ import {
   type QueryDocumentSnapshot,
 } from './snapshot';
 import type { SnapshotMessage, TargetRequest } from './listen-connection';
+import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 
 export type Unsubscribe = () => void;
 

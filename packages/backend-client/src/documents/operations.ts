@@ -1,6 +1,5 @@
 // One-shot reads and writes of documents and queries.
 import type { WireDocument } from './encoding';
-import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 import type { FieldPath } from './field-path';
 import {
   CollectionReference,
@@ -20,6 +19,7 @@ import {
   type WireWrite,
   type WithFieldValue,
 } from './writes';
+import { documentSnapshot, queryDocumentSnapshot, wireQuery } from './wire-documents';
 
 export async function getDoc<T>(reference: DocumentReference<T>): Promise<DocumentSnapshot<T>> {
   const answer = await reference.firestore._post<{ document: WireDocument }>('get', {

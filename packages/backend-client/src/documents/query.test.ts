@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { wireQuery } from './wire-documents';
 import { FieldPath, documentId } from './field-path';
 import type { Firestore } from './firestore';
 import { limit, orderBy, query, startAfter, where } from './query';
 import { collection, doc } from './reference';
 import { DocumentSnapshot } from './snapshot';
 import { Timestamp } from './timestamp';
+import { wireQuery } from './wire-documents';
 
 const db = {} as Firestore;
 const checkins = collection(db, 'orgs', 'o1', 'checkins');

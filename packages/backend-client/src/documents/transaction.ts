@@ -3,11 +3,11 @@
 import { BackendError } from '../internal/errors';
 import { sleep } from '../internal/backoff';
 import { WriteCollector } from './batch';
-import { documentSnapshot } from './wire-documents';
 import type { WireDocument } from './encoding';
 import type { Firestore } from './firestore';
 import type { DocumentReference } from './reference';
 import type { DocumentSnapshot } from './snapshot';
+import { documentSnapshot } from './wire-documents';
 
 export interface TransactionOptions {
   /** Attempts in all, the first included (default 5). */
