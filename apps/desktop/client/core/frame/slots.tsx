@@ -6,8 +6,11 @@ import type { FrameParts, NavEntry } from '../areas/featureArea';
 import type { AgendaSource } from './agenda/agendaItems';
 
 type ListParts = 'banners' | 'pageFooters' | 'overlays' | 'agendaSources';
+type HookParts = 'usePulse' | 'useWeeklyCoinChange' | 'useUnreadNotificationsCount';
 
-export interface FrameSlots extends Omit<FrameParts, ListParts> {
+/** The frame's parts, assembled: hooks always present (empty answers by default). */
+export interface FrameSlots
+  extends Omit<FrameParts, ListParts | HookParts>, Required<Pick<FrameParts, HookParts>> {
   /** Every area's entries, in the order of the areas. */
   navigation: readonly NavEntry[];
   banners: readonly ComponentType[];
@@ -24,6 +27,9 @@ export const EMPTY_FRAME_SLOTS: FrameSlots = {
   banners: [],
   pageFooters: [],
   overlays: [],
+  usePulse: () => null,
+  useWeeklyCoinChange: () => null,
+  useUnreadNotificationsCount: () => 0,
   useAgendaItems: () => NO_AGENDA_ITEMS,
 };
 

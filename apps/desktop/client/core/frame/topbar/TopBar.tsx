@@ -13,21 +13,19 @@ const labelClass = 'font-semibold @max-2xl:sr-only';
 const chipClass =
   'flex h-11 shrink-0 items-center gap-2.5 rounded-xl border border-panel-border bg-surface px-3 text-sm transition hover:border-primary/40';
 
-const noPulse = () => null;
-const noCoinChange = () => null;
-const noUnread = () => 0;
-
 export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
   const { user } = useAuth();
-  const slots = useFrameSlots();
   // The slots are fixed when the app starts: every render calls the same hooks.
-  const usePulse = slots.usePulse ?? noPulse;
-  const useWeeklyCoinChange = slots.useWeeklyCoinChange ?? noCoinChange;
-  const useUnreadNotificationsCount = slots.useUnreadNotificationsCount ?? noUnread;
+  const {
+    usePulse,
+    useWeeklyCoinChange,
+    useUnreadNotificationsCount,
+    SendGiftDialog,
+    NotificationList,
+  } = useFrameSlots();
   const pulse = pulseChipText(usePulse());
   const weeklyChange = useWeeklyCoinChange();
   const unread = useUnreadNotificationsCount();
-  const { SendGiftDialog, NotificationList } = slots;
   const [giftOpen, setGiftOpen] = useState(false);
 
   useEffect(() => setBadgeCount(unread), [unread]);
