@@ -113,6 +113,12 @@ constexpr int kMaxTriggerAttempts = 10;
 // Names of the handlers a change triggers (called inside the commit).
 using TriggerMatcher = std::function<std::vector<std::string>(const Change& change)>;
 
+// What an integrity scan found: how many documents it read, and which could not be decoded.
+struct UndecodableScan {
+  std::size_t documents = 0;
+  std::vector<std::string> paths;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -142,6 +148,10 @@ class Store {
   virtual Result<std::vector<OutboxEvent>> pending_events(std::size_t max) = 0;
   // Marks an event done (removes it) or failed (counts the attempt).
   virtual Status finish_event(std::int64_t id, bool succeeded) = 0;
+
+  // Reads every stored document and lists those whose data cannot be decoded (reads leave them
+  // out). Reads the whole store: for operators' checks, never on a request's path.
+  virtual Result<UndecodableScan> find_undecodable() = 0;
 
   // Stops the writer after the queued commits.
   virtual void close() = 0;

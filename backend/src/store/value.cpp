@@ -49,10 +49,6 @@ int compare_numbers(const Value& a, const Value& b) {
   return sign(x - y);
 }
 
-bool is_reserved_key(std::string_view key) {
-  return key.size() >= 4 && key.substr(0, 2) == "__" && key.substr(key.size() - 2) == "__";
-}
-
 Status bad(std::string message) { return invalid_argument(std::move(message)); }
 
 struct Decoder {
@@ -107,9 +103,7 @@ struct Decoder {
   Result<Map> decode_object(const nlohmann::json& json, int depth) {
     Map map;
     for (const auto& [key, element] : json.items()) {
-      if (key.empty()) return bad("Une clé de champ ne peut pas être vide.");
-      if (key.size() > kMaxKeyBytes) return bad("Clé de champ trop longue.");
-      if (is_reserved_key(key)) return bad("Clé de champ réservée : " + key);
+      if (auto status = check_field_name(key); !status.ok()) return status;
       auto v = decode(element, depth + 1, false);
       if (!v.ok()) return v.status();
       map.emplace(key, std::move(*v));
@@ -152,7 +146,8 @@ struct Decoder {
       return Value(std::move(transform));
     }
     if (!body.is_array()) return bad(tag + " attend un tableau.");
-    auto operand = plain.decode(body, depth + 1, false);
+    // The operand's elements end up in the field's array: they count from the field's depth.
+    auto operand = plain.decode(body, depth, false);
     if (!operand.ok()) return operand;
     transform.kind =
         tag == "$arrayUnion" ? Transform::Kind::kArrayUnion : Transform::Kind::kArrayRemove;
@@ -285,9 +280,19 @@ int compare(const Value& a, const Value& b) {
   return 0;
 }
 
+Status check_field_name(std::string_view name) {
+  if (name.empty()) return bad("Une clé de champ ne peut pas être vide.");
+  if (name.size() > kMaxKeyBytes) return bad("Clé de champ trop longue (1 500 octets au plus).");
+  if (!is_valid_utf8(name)) return bad("Clé de champ : UTF-8 incorrect.");
+  if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__")) {
+    return bad("Clé de champ réservée : " + std::string(name));
+  }
+  return Status::Ok();
+}
+
 Result<Value> decode_value(const nlohmann::json& json, const DecodeOptions& options) {
   Decoder decoder{options};
-  return decoder.decode(json, 0, false);
+  return decoder.decode(json, options.depth, false);
 }
 
 Result<Map> decode_map(const nlohmann::json& json, const DecodeOptions& options) {
@@ -299,7 +304,7 @@ Result<Map> decode_map(const nlohmann::json& json, const DecodeOptions& options)
     return std::move(v->as_map());
   }
   Decoder decoder{options};
-  return decoder.decode_object(json, 0);
+  return decoder.decode_object(json, options.depth);
 }
 
 void encode_string(std::string_view text, std::string& out) {

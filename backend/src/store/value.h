@@ -96,7 +96,14 @@ struct DecodeOptions {
   bool allow_transforms = false;
   // Transforms other than these kinds are refused even when transforms are allowed.
   bool allow_delete_field = false;
+  // How deep the value sits in its document: an update's field path `a.b` puts it at depth 2.
+  int depth = 0;
 };
+
+// Ok when `name` may be a map key in a document: non-empty, at most kMaxKeyBytes, UTF-8, and not
+// reserved (`__…__`). Every write path checks its names with this, and reads decode stored
+// documents with the same rule, so that nothing is written that cannot be read back.
+Status check_field_name(std::string_view name);
 
 // Decodes a wire value (see docs/protocol.md §3). Errors are invalid-argument or out-of-range.
 Result<Value> decode_value(const nlohmann::json& json, const DecodeOptions& options = {});

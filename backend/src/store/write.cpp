@@ -41,6 +41,19 @@ Result<Precondition> decode_precondition(const nlohmann::json& json) {
   return invalid_argument("Précondition : {exists} ou {updateTime} attendu.");
 }
 
+// A field path an update writes at: its segments are field names like any map key.
+Result<FieldPath> decode_written_field_path(const nlohmann::json& json) {
+  auto field = decode_field_path(json);
+  if (!field.ok()) return field;
+  for (const auto& segment : *field) {
+    if (Status status = check_field_name(segment); !status.ok()) {
+      status.details()["field"] = to_text(*field);
+      return status;
+    }
+  }
+  return field;
+}
+
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) {
@@ -202,10 +215,11 @@ Result<Write> decode_write(const nlohmann::json& json) {
           entry.size() != 2) {
         return invalid_argument("Écriture update : chaque champ est {path, value}.");
       }
-      auto field = decode_field_path(entry["path"]);
+      auto field = decode_written_field_path(entry["path"]);
       if (!field.ok()) return field.status();
-      auto value =
-          decode_value(entry["value"], {.allow_transforms = true, .allow_delete_field = true});
+      auto value = decode_value(entry["value"], {.allow_transforms = true,
+                                                 .allow_delete_field = true,
+                                                 .depth = static_cast<int>(field->size())});
       if (!value.ok()) return value.status();
       for (const auto& [other, unused] : write.fields) {
         if (is_prefix(other, *field) || is_prefix(*field, other)) {

@@ -187,6 +187,7 @@ TEST_F(SqliteStoreTest, QueriesUseIndexesAndOrder) {
 // field are not in them); a data folder made with the earlier full indexes is migrated on open.
 TEST_F(SqliteStoreTest, IndexedFieldsUsePartialIndexesAndOldIndexesAreReplaced) {
   store_.reset();
+  store_.reset();
   {
     sqlite::Connection db(sqlite_store_file(dir_));
     db.exec(
@@ -269,6 +270,47 @@ TEST_F(SqliteStoreTest, TriggerOutboxRecordsEventsInTheCommit) {
   EXPECT_EQ(store_->pending_events(10)->at(0).attempts, 1);
   EXPECT_TRUE(store_->finish_event((*events)[0].id, true).ok());
   EXPECT_TRUE(store_->pending_events(10)->empty());
+}
+
+// A stored document that does not decode (edited by hand, or written by a faulty version) is left
+// out of reads, fails only the commits that touch it, and is listed by the integrity scan.
+TEST_F(SqliteStoreTest, UndecodableDocumentsAreLeftOutAndListed) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"orgs/o/users/a","data":{"n":1}})",
+                      R"({"op":"set","path":"orgs/o/users/b","data":{"n":2}})",
+                      R"({"op":"set","path":"orgs/o/users/c","data":{"n":3}})"})
+                  .ok());
+  store_.reset();
+  {
+    sqlite::Connection db(sqlite_store_file(dir_));
+    db.exec(
+        R"(UPDATE documents SET data = '{"featuresSeen":{"__x__":true}}' WHERE id = 'b')");
+    db.exec("UPDATE documents SET data = 'not json' WHERE id = 'c'");
+  }
+  open();
+  auto everyone = store_->query(*decode_query(*parse_json(R"({"collection":"orgs/o/users"})")));
+  ASSERT_TRUE(everyone.ok()) << everyone.status().message();
+  ASSERT_EQ(everyone->size(), 1U);
+  EXPECT_EQ((*everyone)[0].id(), "a");
+  EXPECT_EQ(data("orgs/o/users/a"), R"({"n":1})");
+  auto broken = store_->get("orgs/o/users/b");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.status().code(), Code::kInternal);
+
+  // Only the commit that touches it fails; the writer goes on with the others.
+  auto touching = commit({R"({"op":"update","path":"orgs/o/users/a","fields":[{"path":"n","value":5}]})",
+                          R"({"op":"update","path":"orgs/o/users/b","fields":[{"path":"n","value":5}]})"});
+  ASSERT_FALSE(touching.ok());
+  EXPECT_EQ(touching.status().code(), Code::kInternal);
+  EXPECT_EQ(data("orgs/o/users/a"), R"({"n":1})");
+  EXPECT_TRUE(
+      commit({R"({"op":"update","path":"orgs/o/users/a","fields":[{"path":"n","value":6}]})"})
+          .ok());
+  EXPECT_EQ(data("orgs/o/users/a"), R"({"n":6})");
+
+  auto scan = store_->find_undecodable();
+  ASSERT_TRUE(scan.ok());
+  EXPECT_EQ(scan->documents, 3U);
+  EXPECT_EQ(scan->paths, (std::vector<std::string>{"orgs/o/users/b", "orgs/o/users/c"}));
 }
 
 }  // namespace

@@ -100,6 +100,95 @@ TEST(Write, AppliesSetsUpdatesAndTransforms) {
   for (const auto& c : cases) EXPECT_EQ(run(c), c.after) << c.name;
 }
 
+// Every way a write can name a field, with the name `key` in it.
+std::vector<std::pair<std::string, nlohmann::json>> write_shapes(const std::string& key) {
+  using nlohmann::json;
+  const auto set = [](json data, bool merge = false) {
+    return json{{"op", "set"}, {"path", "c/d"}, {"data", std::move(data)}, {"merge", merge}};
+  };
+  const auto update = [](json path, json value) {
+    return json{{"op", "update"},
+                {"path", "c/d"},
+                {"fields", json::array({{{"path", std::move(path)}, {"value", std::move(value)}}})}};
+  };
+  return {
+      {"set, top level", set({{key, 1}})},
+      {"set, nested map", set({{"m", {{key, 1}}}})},
+      {"set, map in an array", set({{"a", json::array({{{key, 1}}})}})},
+      {"set, wrapped $map", set({{"m", {{"$map", {{key, 1}}}}}})},
+      {"set, transform under the name", set({{"m", {{key, {{"$serverTimestamp", true}}}}}})},
+      {"merge, top level", set({{key, 1}}, true)},
+      {"merge, nested map", set({{"featuresSeen", {{key, true}}}}, true)},
+      {"merge, deleting the name", set({{"m", {{key, {{"$deleteField", true}}}}}}, true)},
+      {"update, field path", update(json::array({key}), 1)},
+      {"update, nested field path", update(json::array({"featuresSeen", key}), true)},
+      {"update, dotted field path", update("featuresSeen." + key, true)},
+      {"update, map value", update(json::array({"m"}), {{key, 1}})},
+      {"update, transform in a map value", update(json::array({"m"}), {{key, {{"$increment", 1}}}})},
+      {"update, $arrayUnion element", update(json::array({"a"}), {{"$arrayUnion", {{{key, 1}}}}})},
+      {"update, $arrayRemove element",
+       update(json::array({"a"}), {{"$arrayRemove", {{{key, 1}}}}})},
+  };
+}
+
+// The name rules hold on every write path, so that no write stores a document that cannot be
+// read back: reads decode stored data with the same rules.
+TEST(Write, FieldNamesAreCheckedTheSameOnEveryPath) {
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"reserved", "__x__"},
+      {"document id pseudo field", "__name__"},
+      {"empty", ""},
+      {"too long", std::string(kMaxKeyBytes + 1, 'k')},
+      {"invalid UTF-8", "\xff\xfe"},
+  };
+  for (const auto& [why, key] : refused) {
+    for (const auto& [shape, wire] : write_shapes(key)) {
+      auto write = decode_write(wire);
+      ASSERT_FALSE(write.ok()) << why << " / " << shape;
+      EXPECT_EQ(write.status().code(), Code::kInvalidArgument) << why << " / " << shape;
+    }
+  }
+  // Names just inside the rules are accepted, and what they produce reads back.
+  const Map before{{"m", Value(Map{{"n", Value(1)}})}, {"a", Value(Array{})}};
+  for (const std::string key : {"_x_", "__x", "x__", "😀", "a.b", std::string(kMaxKeyBytes, 'k')}) {
+    for (const auto& [shape, wire] : write_shapes(key)) {
+      if (key == "a.b" && shape == "update, dotted field path") continue;  // names a.b, not a key
+      auto write = decode_write(wire);
+      ASSERT_TRUE(write.ok()) << key << " / " << shape << ": " << write.status().message();
+      auto after = apply_write(*write, &before, kCommit);
+      ASSERT_TRUE(after.ok() && after->has_value()) << key << " / " << shape;
+      auto json = parse_json(encode_map(**after));
+      ASSERT_TRUE(json.ok()) << key << " / " << shape;
+      EXPECT_TRUE(decode_map(*json).ok()) << key << " / " << shape;
+    }
+  }
+}
+
+// A field path's length counts towards the nesting limit of the value written there.
+TEST(Write, NestingCountsTheFieldPath) {
+  const auto nested = [](int levels) {
+    nlohmann::json value = 1;
+    for (int i = 0; i < levels; ++i) value = nlohmann::json{{"k", value}};
+    return value;
+  };
+  const auto update_at = [](int segments, const nlohmann::json& value) {
+    nlohmann::json path = nlohmann::json::array();
+    for (int i = 0; i < segments; ++i) path.push_back("p");
+    return nlohmann::json{{"op", "update"},
+                          {"path", "c/d"},
+                          {"fields", {{{"path", path}, {"value", value}}}}};
+  };
+  EXPECT_TRUE(decode_write(update_at(kMaxDepth, 1)).ok());
+  EXPECT_TRUE(decode_write(update_at(16, nested(16))).ok());
+  EXPECT_FALSE(decode_write(update_at(17, nested(16))).ok());
+  EXPECT_FALSE(decode_write(update_at(kMaxDepth, nlohmann::json::array({1}))).ok());
+  const auto union_at = [&](int segments) {
+    return update_at(segments, {{"$arrayUnion", {nested(16)}}});
+  };
+  EXPECT_TRUE(decode_write(union_at(15)).ok());
+  EXPECT_FALSE(decode_write(union_at(16)).ok());
+}
+
 TEST(Write, DecodesPreconditions) {
   auto exists =
       decode_write(*parse_json(R"({"op":"delete","path":"c/d","precondition":{"exists":false}})"));

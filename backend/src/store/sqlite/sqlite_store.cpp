@@ -16,6 +16,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace quorvel::store {
@@ -77,22 +78,56 @@ std::pair<std::string, std::string> split_path(std::string_view path) {
   return {std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
 }
 
-Document read_row(std::string path, Statement& row, int first_column) {
+// Stored documents that cannot be decoded (written by a faulty version, or edited by hand). Reads
+// leave them out instead of failing every query of their collection; each is logged once, by
+// path only, and `quorvel-server admin check` lists them all.
+class UndecodableLog {
+ public:
+  void report(const std::string& path) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!reported_.insert(path).second) return;
+    }
+    spdlog::error(
+        "stored document {} cannot be decoded; reads leave it out (see `quorvel-server admin "
+        "check`)",
+        path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string, std::less<>> reported_;
+};
+
+bool decodes(std::string_view stored, Map& data) {
+  auto json = parse_json(stored, 1000);
+  if (!json.ok()) return false;
+  auto decoded = decode_map(*json);
+  if (!decoded.ok()) return false;
+  data = std::move(*decoded);
+  return true;
+}
+
+// The document of a row (data, create_time, update_time, version from `first_column` on), or
+// nothing when its data cannot be decoded.
+std::optional<Document> read_row(std::string path, Statement& row, int first_column) {
+  Map data;
+  if (!decodes(row.column_text(first_column), data)) return std::nullopt;
   Document document;
   document.path = std::move(path);
-  auto json = parse_json(row.column_text(first_column), 1000);
-  if (!json.ok()) throw sqlite::Error("stored document is not JSON: " + document.path, 0);
-  auto data = decode_map(*json);
-  if (!data.ok()) throw sqlite::Error("stored document is invalid: " + document.path, 0);
   document.exists = true;
-  document.data = std::make_shared<const Map>(std::move(*data));
+  document.data = std::make_shared<const Map>(std::move(data));
   document.create_time = Timestamp::from_micros(row.column_int(first_column + 1));
   document.update_time = Timestamp::from_micros(row.column_int(first_column + 2));
   document.version = row.column_int(first_column + 3);
   return document;
 }
 
-Document read_document(Connection& db, std::string_view path) {
+Status undecodable(const std::string& path) {
+  return {Code::kInternal, "Document enregistré illisible.", {{"path", path}}};
+}
+
+Result<Document> read_document(Connection& db, std::string_view path, UndecodableLog& log) {
   auto [collection, id] = split_path(path);
   auto statement = db.prepare(
       "SELECT data, create_time, update_time, version FROM documents WHERE collection = ?1 AND id "
@@ -103,9 +138,13 @@ Document read_document(Connection& db, std::string_view path) {
     absent.path = std::string(path);
     return absent;
   }
-  Document document = read_row(std::string(path), statement, 0);
+  auto document = read_row(std::string(path), statement, 0);
   statement.reset();
-  return document;
+  if (!document) {
+    log.report(std::string(path));
+    return undecodable(std::string(path));
+  }
+  return std::move(*document);
 }
 
 bool bind_index_value(Statement& statement, int index, const Value& value) {
@@ -145,25 +184,28 @@ const Filter* indexable_filter(const Query& query) {
 }
 
 // Reads through the writer's cache: a document read once in the transaction is not read again.
-Document read_cached(Connection& db, sqlite::DocumentCache& cache, std::string_view path) {
+Result<Document> read_cached(Connection& db, sqlite::DocumentCache& cache, std::string_view path,
+                             UndecodableLog& log) {
   if (auto cached = cache.find(path)) return std::move(*cached);
-  Document document = read_document(db, path);
-  cache.put(document);
+  auto document = read_document(db, path, log);
+  if (document.ok()) cache.put(*document);
   return document;
 }
 
 class SqliteReadView : public ReadView {
  public:
-  SqliteReadView(Connection& db, sqlite::DocumentCache& cache) : db_(db), cache_(cache) {}
+  SqliteReadView(Connection& db, sqlite::DocumentCache& cache, UndecodableLog& log)
+      : db_(db), cache_(cache), log_(log) {}
   Result<Document> get(std::string_view path) override {
     auto parsed = parse_document_path(path);
     if (!parsed.ok()) return parsed.status();
-    return read_cached(db_, cache_, path);
+    return read_cached(db_, cache_, path, log_);
   }
 
  private:
   Connection& db_;
   sqlite::DocumentCache& cache_;
+  UndecodableLog& log_;
 };
 
 class SqliteStore final : public Store {
@@ -191,7 +233,7 @@ class SqliteStore final : public Store {
   Result<Document> get(std::string_view path) override {
     try {
       auto lease = lease_reader();
-      return read_document(*lease, path);
+      return read_document(*lease, path, undecodable_);
     } catch (const sqlite::Error& e) {
       spdlog::error("store read failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
@@ -227,7 +269,12 @@ class SqliteStore final : public Store {
       }
       const std::string prefix = query.collection.text + "/";
       while (statement.step()) {
-        Document document = read_row(prefix + std::string(statement.column_text(0)), statement, 1);
+        auto read = read_row(prefix + std::string(statement.column_text(0)), statement, 1);
+        if (!read) {
+          undecodable_.report(prefix + std::string(statement.column_text(0)));
+          continue;
+        }
+        Document& document = *read;
         const auto view = document.view();
         if (!matches(query, view) || !after_cursor(query, view)) continue;
         if (visible && !visible(document)) continue;
@@ -293,6 +340,27 @@ class SqliteStore final : public Store {
       return events;
     } catch (const sqlite::Error& e) {
       spdlog::error("outbox read failed: {}", e.what());
+      return Status(Code::kInternal, "Erreur de lecture.");
+    }
+  }
+
+  Result<UndecodableScan> find_undecodable() override {
+    try {
+      auto lease = lease_reader();
+      UndecodableScan scan;
+      auto statement = lease->prepare("SELECT collection, id, data FROM documents ORDER BY collection, id");
+      Map data;
+      while (statement.step()) {
+        ++scan.documents;
+        if (!decodes(statement.column_text(2), data)) {
+          scan.paths.push_back(std::string(statement.column_text(0)) + "/" +
+                               std::string(statement.column_text(1)));
+        }
+      }
+      statement.reset();
+      return scan;
+    } catch (const sqlite::Error& e) {
+      spdlog::error("store scan failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
     }
   }
@@ -508,7 +576,7 @@ class SqliteStore final : public Store {
     result.sequence = ++last_sequence_;
     changes->sequence = result.sequence;
     changes->commit_time = result.commit_time;
-    SqliteReadView view(*writer_db_, cache_);
+    SqliteReadView view(*writer_db_, cache_, undecodable_);
     TriggerMatcher matcher;
     {
       std::lock_guard lock(observers_mutex_);
@@ -516,7 +584,12 @@ class SqliteStore final : public Store {
     }
 
     for (const auto& read : request.reads) {
-      if (read_cached(*writer_db_, cache_, read.path).version != read.version) {
+      auto current = read_cached(*writer_db_, cache_, read.path, undecodable_);
+      if (!current.ok()) {
+        status = current.status();
+        break;
+      }
+      if (current->version != read.version) {
         status =
             Status(Code::kAborted, "Conflit de transaction, réessayez.", {{"path", read.path}});
         break;
@@ -551,7 +624,9 @@ class SqliteStore final : public Store {
                          CommittedChanges& changes, SqliteReadView& view,
                          const TriggerMatcher& matcher) {
     Change change;
-    change.before = read_cached(*writer_db_, cache_, write.path.text);
+    auto before_read = read_cached(*writer_db_, cache_, write.path.text, undecodable_);
+    if (!before_read.ok()) return before_read.status();
+    change.before = std::move(*before_read);
     const Document& before = change.before;
     switch (write.precondition.kind) {
       case Precondition::Kind::kNone:
@@ -659,6 +734,7 @@ class SqliteStore final : public Store {
 
   std::mutex readers_mutex_;
   std::vector<std::unique_ptr<Connection>> readers_;
+  UndecodableLog undecodable_;
 
   std::mutex observers_mutex_;
   std::vector<Observer> observers_;
