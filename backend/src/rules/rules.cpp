@@ -91,15 +91,13 @@ Status AccessRules::can_write(const std::optional<Caller>& caller, const store::
   if (!found) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
   const WriteContext context{*caller, found->params, write, change, view};
-  const bool existed = change.before.exists;
-  const bool exists = change.after.exists;
-  if (!existed && !exists) {
-    // Deleting a missing document changes nothing, but it still needs the right to delete.
-    return found->rules->remove ? found->rules->remove(context) : deny();
-  }
-  const WriteRule& rule = !existed ? found->rules->create
-                          : exists ? found->rules->update
-                                   : found->rules->remove;
+  // A delete needs the right to delete, even of a missing document. A write that requires an
+  // existing document is an update even when the document is missing (it then fails with
+  // not-found, but only for callers the update rule lets through).
+  const bool updates = change.before.exists || store::requires_existing(write);
+  const WriteRule& rule = !change.after.exists ? found->rules->remove
+                          : updates            ? found->rules->update
+                                               : found->rules->create;
   if (!rule) return deny();
   return rule(context);
 }

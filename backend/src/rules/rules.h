@@ -37,7 +37,10 @@ struct WriteContext {
   const Caller& caller;
   const Params& params;
   const store::Write& write;
-  const store::Change& change;  // before and after; after.update_time is the commit time
+  // Before and after; after.update_time is the commit time. Rules run before preconditions: an
+  // update rule may see no document before (an update of a missing document, which then fails),
+  // and a create rule judges an `exists: false` write as if the document were absent.
+  const store::Change& change;
   store::ReadView& view;        // other documents, as the commit sees them
 };
 

@@ -81,7 +81,9 @@ class ReadView {
 };
 
 // Decides a write inside the commit, with the document before and after it. Returning an error
-// refuses the whole commit.
+// refuses the whole commit. It runs before the write's precondition is checked, on the change the
+// write asks for: an `exists: false` write sees no document before even if one exists, and an
+// update of a missing document sees none before (and the update applied to an empty document).
 using WriteAuthorizer =
     std::function<Status(const Write& write, const Change& change, ReadView& view)>;
 

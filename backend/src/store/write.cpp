@@ -171,6 +171,38 @@ void collect_leaves(const Map& map, FieldPath& prefix,
 
 }  // namespace
 
+bool requires_existing(const Write& write) {
+  return write.op == Write::Op::kUpdate || write.precondition.kind == Precondition::Kind::kExists ||
+         write.precondition.kind == Precondition::Kind::kUpdateTime;
+}
+
+bool requires_absent(const Write& write) {
+  return write.precondition.kind == Precondition::Kind::kNotExists;
+}
+
+Status check_precondition(const Write& write, bool exists, Timestamp update_time) {
+  const auto& path = write.path.text;
+  switch (write.precondition.kind) {
+    case Precondition::Kind::kNone:
+      break;
+    case Precondition::Kind::kExists:
+      if (!exists) return {Code::kNotFound, "Document introuvable : " + path};
+      break;
+    case Precondition::Kind::kNotExists:
+      if (exists) return {Code::kAlreadyExists, "Le document existe déjà : " + path};
+      break;
+    case Precondition::Kind::kUpdateTime:
+      if (!exists || update_time != write.precondition.update_time) {
+        return {Code::kFailedPrecondition, "Le document a changé entre-temps : " + path};
+      }
+      break;
+  }
+  if (write.op == Write::Op::kUpdate && !exists) {
+    return {Code::kNotFound, "Document introuvable : " + path};
+  }
+  return Status::Ok();
+}
+
 Result<Write> decode_write(const nlohmann::json& json) {
   if (!json.is_object()) return invalid_argument("Écriture : objet attendu.");
   if (!json.contains("op") || !json["op"].is_string()) {

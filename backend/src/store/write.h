@@ -32,6 +32,16 @@ struct Write {
 constexpr std::size_t kMaxWritesPerCommit = 500;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 20;
 
+// True when the write fails unless the document exists: an update, or an `exists: true` or
+// `updateTime` precondition.
+bool requires_existing(const Write& write);
+// True when the write fails unless the document is absent (`exists: false`, "create only").
+bool requires_absent(const Write& write);
+
+// The write's precondition (and an update's need of an existing document) against the document
+// as it stands: not-found, already-exists or failed-precondition.
+Status check_precondition(const Write& write, bool exists, Timestamp update_time);
+
 // Decodes one wire write (docs/protocol.md §6.3).
 Result<Write> decode_write(const nlohmann::json& json);
 

@@ -1,46 +1,12 @@
 // The document endpoints over real sockets: access rules and tenancy, field paths and transforms,
 // bad input, and the check-in race.
 #include "documents_fixture.h"
-#include "rules/iso_week.h"
 
 #include <chrono>
 #include <thread>
 
 namespace quorvel::testing {
 namespace {
-
-// A valid check-in of the current week for `uid`, as the client writes it.
-std::string checkin_write(const std::string& uid, const std::string& precondition = "") {
-  const auto days = std::chrono::duration_cast<std::chrono::hours>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count() /
-                    24;
-  const auto week = rules::iso_week_of_day(days);
-  const auto id = uid + "_" + week.key();
-  nlohmann::json data{
-      {"id", id},
-      {"orgId", "o1"},
-      {"userId", uid},
-      {"weekKey", week.key()},
-      {"year", week.year},
-      {"week", week.week},
-      {"weekStart",
-       {{"$timestamp", {{"seconds", rules::monday_of(week) * 86400}, {"nanoseconds", 0}}}}},
-      {"submittedAt", {{"$serverTimestamp", true}}},
-      {"status", "working"},
-      {"serviceId", "s1"},
-      {"version", 1},
-      {"answers",
-       {{"charge", 4},
-        {"collaboration", 5},
-        {"management", 3},
-        {"engagement", 4},
-        {"clarteAutonomie", 4}}},
-      {"score", 4.0}};
-  nlohmann::json write{{"op", "set"}, {"path", "orgs/o1/checkins/" + id}, {"data", data}};
-  if (!precondition.empty()) write["precondition"] = nlohmann::json::parse(precondition);
-  return write.dump();
-}
 
 using DocumentsHttp = DocumentsFixture;
 

@@ -107,6 +107,55 @@ TEST_F(SqliteStoreTest, PreconditionsAndAtomicity) {
   EXPECT_EQ(data("c/a"), "absent");
 }
 
+// The authorizer speaks before preconditions and existence: a caller it refuses learns nothing of
+// what exists, one it lets through gets the precondition's own error. It judges the write asked
+// for: create-only sees no document before, an update of a missing one sees none either.
+TEST_F(SqliteStoreTest, AuthorizerRunsBeforePreconditions) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"c/a","data":{"n":1}})"}).ok());
+  struct Case {
+    std::string write;
+    Code allowed;  // the answer when the authorizer lets it through
+    std::string seen_before;
+    std::string seen_after;
+  };
+  const std::vector<Case> cases{
+      {R"({"op":"update","path":"c/missing","fields":[{"path":"m","value":2}]})", Code::kNotFound,
+       "absent", R"({"m":2})"},
+      {R"({"op":"set","path":"c/a","data":{"m":2},"precondition":{"exists":false}})",
+       Code::kAlreadyExists, "absent", R"({"m":2})"},
+      {R"({"op":"set","path":"c/missing","data":{"m":2},"precondition":{"exists":true}})",
+       Code::kNotFound, "absent", R"({"m":2})"},
+      {R"({"op":"delete","path":"c/missing","precondition":{"exists":true}})", Code::kNotFound,
+       "absent", "absent"},
+      {R"({"op":"delete","path":"c/a","precondition":{"updateTime":{"$timestamp":{"seconds":1,"nanoseconds":0}}}})",
+       Code::kFailedPrecondition, R"({"n":1})", "absent"},
+      {R"({"op":"update","path":"c/a","fields":[{"path":"m","value":2}]})", Code::kOk, R"({"n":1})",
+       R"({"m":2,"n":1})"},
+  };
+  const auto text = [](const Document& d) { return d.exists ? encode_map(*d.data) : "absent"; };
+  for (const auto& c : cases) {
+    for (const bool allow : {false, true}) {
+      std::string before;
+      std::string after;
+      CommitRequest request;
+      request.writes.push_back(write(c.write));
+      request.authorize = [&](const Write&, const Change& change, ReadView&) {
+        before = text(change.before);
+        after = text(change.after);
+        return allow ? Status::Ok() : permission_denied();
+      };
+      auto result = store_->commit_and_wait(std::move(request));
+      EXPECT_EQ(result.ok() ? Code::kOk : result.status().code(),
+                allow ? c.allowed : Code::kPermissionDenied)
+          << c.write;
+      EXPECT_EQ(before, c.seen_before) << c.write;
+      EXPECT_EQ(after, c.seen_after) << c.write;
+    }
+  }
+  EXPECT_EQ(data("c/a"), R"({"m":2,"n":1})");
+  EXPECT_EQ(data("c/missing"), "absent");
+}
+
 // A commit refused halfway leaves nothing behind, also for the commits after it in the same
 // group or later on.
 TEST_F(SqliteStoreTest, RefusedCommitLeavesNoTraceForLaterWrites) {

@@ -623,60 +623,53 @@ class SqliteStore final : public Store {
   Status apply_write_row(const Write& write, const CommitRequest& request, CommitResult& result,
                          CommittedChanges& changes, SqliteReadView& view,
                          const TriggerMatcher& matcher) {
-    Change change;
     auto before_read = read_cached(*writer_db_, cache_, write.path.text, undecodable_);
     if (!before_read.ok()) return before_read.status();
+    // The rules judge the write the caller asked for, before anything says what exists: a
+    // create-only write sees no document before, and an update of a missing document sees none
+    // either (applied to an empty one). A caller the rules refuse thus learns nothing of what
+    // exists; preconditions and existence are checked after them.
+    Change change;
     change.before = std::move(*before_read);
-    const Document& before = change.before;
-    switch (write.precondition.kind) {
-      case Precondition::Kind::kNone:
-        break;
-      case Precondition::Kind::kExists:
-        if (!before.exists) {
-          return {Code::kNotFound,
-                  "Document introuvable : " + write.path.text,
-                  {{"path", write.path.text}}};
-        }
-        break;
-      case Precondition::Kind::kNotExists:
-        if (before.exists) {
-          return {Code::kAlreadyExists,
-                  "Le document existe déjà : " + write.path.text,
-                  {{"path", write.path.text}}};
-        }
-        break;
-      case Precondition::Kind::kUpdateTime:
-        if (!before.exists || before.update_time != write.precondition.update_time) {
-          return {Code::kFailedPrecondition,
-                  "Le document a changé entre-temps : " + write.path.text,
-                  {{"path", write.path.text}}};
-        }
-        break;
-    }
-    auto applied =
-        apply_write(write, before.exists ? before.data.get() : nullptr, result.commit_time);
+    const bool existed = change.before.exists;
+    const Timestamp existing_update_time = change.before.update_time;
+    if (requires_absent(write) && existed) change.before = Document{.path = write.path.text};
+    static const Map kNoFields;
+    const Map* base = change.before.exists ? change.before.data.get()
+                      : write.op == Write::Op::kUpdate ? &kNoFields
+                                                       : nullptr;
+    auto applied = apply_write(write, base, result.commit_time);
     if (!applied.ok()) {
       Status status = applied.status();
       status.details()["path"] = write.path.text;
       return status;
     }
     change.after.path = write.path.text;
-    std::string encoded;
     if (applied->has_value()) {
-      encoded = encode_map(**applied);
-      if (encoded.size() > kMaxDocumentBytes) {
-        return {Code::kInvalidArgument,
-                "Document trop volumineux (1 Mio au plus).",
-                {{"path", write.path.text}}};
-      }
       change.after.exists = true;
       change.after.data = std::make_shared<const Map>(std::move(**applied));
-      change.after.create_time = before.exists ? before.create_time : result.commit_time;
+      change.after.create_time =
+          change.before.exists ? change.before.create_time : result.commit_time;
       change.after.update_time = result.commit_time;
       change.after.version = result.sequence;
     }
     if (request.authorize) {
       if (Status verdict = request.authorize(write, change, view); !verdict.ok()) return verdict;
+    }
+    if (Status status = check_precondition(write, existed, existing_update_time); !status.ok()) {
+      status.details()["path"] = write.path.text;
+      return status;
+    }
+    // The precondition held: the change judged above is the real one.
+    const Document& before = change.before;
+    std::string encoded;
+    if (change.after.exists) {
+      encoded = encode_map(*change.after.data);
+      if (encoded.size() > kMaxDocumentBytes) {
+        return {Code::kInvalidArgument,
+                "Document trop volumineux (1 Mio au plus).",
+                {{"path", write.path.text}}};
+      }
     }
     const auto collection = std::string(write.path.collection());
     const auto id = std::string(write.path.id());
