@@ -200,15 +200,26 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
   if (body["writes"].size() > store::kMaxWritesPerCommit) {
     co_return Reply{store::invalid_argument("500 écritures au plus par validation."), {}};
   }
+  // Heads first (what and where), then the caller's right to write there, and only then the
+  // values: a refused caller costs no work that grows with them.
+  const auto& writes = body["writes"];
   store::CommitRequest request;
-  for (std::size_t i = 0; i < body["writes"].size(); ++i) {
-    auto write = store::decode_write(body["writes"][i]);
-    if (!write.ok()) {
-      Status failed = write.status();
+  request.writes.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    auto head = store::decode_write_head(writes[i]);
+    Status failed = head.ok() ? rules_.may_attempt_write(caller, *head) : head.status();
+    if (!failed.ok()) {
+      if (head.ok()) failed.details()["path"] = head->path.text;
       failed.details()["index"] = i;
       co_return Reply{failed, {}};
     }
-    request.writes.push_back(std::move(*write));
+    request.writes.push_back(std::move(*head));
+  }
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (Status failed = store::decode_write_values(writes[i], request.writes[i]); !failed.ok()) {
+      failed.details()["index"] = i;
+      co_return Reply{failed, {}};
+    }
   }
   if (transaction) {
     auto reads = transactions_.finish(*transaction);
@@ -231,14 +242,17 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::add(const Caller& caller,
   const std::string id = store::generate_id();
   auto path = store::parse_document_path(collection->text + "/" + id);
   if (!path.ok()) co_return Reply{path.status(), {}};
-  auto data =
-      store::decode_map(body["data"], {.allow_transforms = true, .allow_delete_field = false});
-  if (!data.ok()) co_return Reply{data.status(), {}};
   store::Write write;
   write.op = store::Write::Op::kSet;
   write.path = std::move(*path);
-  write.data = std::move(*data);
   write.precondition.kind = store::Precondition::Kind::kNotExists;
+  if (Status verdict = rules_.may_attempt_write(caller, write); !verdict.ok()) {
+    verdict.details()["path"] = collection->text;
+    co_return Reply{verdict, {}};
+  }
+  if (Status failed = store::decode_set_data(body["data"], write); !failed.ok()) {
+    co_return Reply{failed, {}};
+  }
   store::CommitRequest request;
   request.writes.push_back(std::move(write));
   auto result = co_await run_commit(caller, std::move(request));

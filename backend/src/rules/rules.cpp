@@ -102,6 +102,19 @@ Status AccessRules::can_write(const std::optional<Caller>& caller, const store::
   return rule(context);
 }
 
+Status AccessRules::may_attempt_write(const std::optional<Caller>& caller,
+                                     const store::Write& head) const {
+  auto found = match(head.path.segments);
+  if (!found) return deny();
+  if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
+  const DocumentRules& rules = *found->rules;
+  const bool has_rule = head.op == store::Write::Op::kDelete ? static_cast<bool>(rules.remove)
+                        : store::requires_absent(head)       ? static_cast<bool>(rules.create)
+                        : store::requires_existing(head)     ? static_cast<bool>(rules.update)
+                                                 : rules.create || rules.update;
+  return has_rule ? allow() : deny();
+}
+
 AccessRules make_access_rules() {
   AccessRules rules;
   add_organisation_rules(rules);

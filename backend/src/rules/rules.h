@@ -71,6 +71,11 @@ class AccessRules {
                              const store::Document& document) const;
   [[nodiscard]] Status can_write(const std::optional<Caller>& caller, const store::Write& write,
                                  const store::Change& change, store::ReadView& view) const;
+  // Whether the caller may attempt the write at all, from its head only (path, op, precondition):
+  // signed in, of the path's organisation, and the path has a rule for that kind of write. Runs
+  // before the write's values are decoded; can_write decides inside the commit.
+  [[nodiscard]] Status may_attempt_write(const std::optional<Caller>& caller,
+                                         const store::Write& head) const;
 
  private:
   struct Match {

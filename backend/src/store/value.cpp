@@ -146,6 +146,13 @@ struct Decoder {
       return Value(std::move(transform));
     }
     if (!body.is_array()) return bad(tag + " attend un tableau.");
+    if (options.array_elements_left != nullptr) {
+      if (body.size() > *options.array_elements_left) {
+        return bad("Trop d'éléments dans les $arrayUnion et $arrayRemove d'une écriture (" +
+                   std::to_string(kMaxArrayTransformElements) + " au plus).");
+      }
+      *options.array_elements_left -= body.size();
+    }
     // The operand's elements end up in the field's array: they count from the field's depth.
     auto operand = plain.decode(body, depth, false);
     if (!operand.ok()) return operand;

@@ -91,6 +91,8 @@ inline bool equals(const Value& a, const Value& b) { return compare(a, b) == 0; 
 
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kMaxKeyBytes = 1500;
+// Elements of one write's $arrayUnion and $arrayRemove, all together.
+constexpr std::size_t kMaxArrayTransformElements = 1000;
 
 struct DecodeOptions {
   bool allow_transforms = false;
@@ -98,6 +100,9 @@ struct DecodeOptions {
   bool allow_delete_field = false;
   // How deep the value sits in its document: an update's field path `a.b` puts it at depth 2.
   int depth = 0;
+  // Elements that the $arrayUnion and $arrayRemove met from here on may still hold, all together
+  // (each takes its share); refused beyond. Null: no such limit.
+  std::size_t* array_elements_left = nullptr;
 };
 
 // Ok when `name` may be a map key in a document: non-empty, at most kMaxKeyBytes, UTF-8, and not

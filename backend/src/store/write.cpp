@@ -1,7 +1,10 @@
 #include "store/write.h"
 
+#include "store/value_set.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace quorvel::store {
@@ -54,6 +57,55 @@ Result<FieldPath> decode_written_field_path(const nlohmann::json& json) {
   return field;
 }
 
+Status too_many_fields() {
+  return invalid_argument("Trop de champs dans une écriture (" +
+                          std::to_string(kMaxFieldsPerWrite) + " au plus).");
+}
+
+// The leaves a merge writes (see collect_leaves), counted up to `stop`.
+std::size_t count_leaves(const Map& map, std::size_t stop) {
+  std::size_t count = 0;
+  for (const auto& [key, value] : map) {
+    count += value.is_map() && !value.as_map().empty() ? count_leaves(value.as_map(), stop - count)
+                                                       : 1;
+    if (count >= stop) break;
+  }
+  return count;
+}
+
+// Bytes of the string values a write stores as they are (transforms aside): every one of them
+// ends up in the document, so a write whose strings alone exceed the document limit is refused
+// with the request's shape, before the access rules and before any work of the writer.
+std::size_t stored_text_bytes(const Value& value) {
+  if (value.is_string()) return value.as_string().size();
+  std::size_t bytes = 0;
+  if (value.is_array()) {
+    for (const auto& element : value.as_array()) bytes += stored_text_bytes(element);
+  } else if (value.is_map()) {
+    for (const auto& [key, element] : value.as_map()) bytes += stored_text_bytes(element);
+  }
+  return bytes;
+}
+
+Status too_large() { return invalid_argument("Document trop volumineux (1 Mio au plus)."); }
+
+// No two field paths of an update may name the same field, or a field and one inside it. Sorted,
+// the paths that extend a path follow it directly, so comparing neighbours finds every overlap.
+Status check_no_overlap(const std::vector<std::pair<FieldPath, Value>>& fields) {
+  std::vector<const FieldPath*> paths;
+  paths.reserve(fields.size());
+  for (const auto& [path, value] : fields) paths.push_back(&path);
+  std::sort(paths.begin(), paths.end(),
+            [](const FieldPath* a, const FieldPath* b) { return *a < *b; });
+  for (std::size_t i = 1; i < paths.size(); ++i) {
+    if (is_prefix(*paths[i - 1], *paths[i])) {
+      return invalid_argument("Écriture update : champs en conflit (" + to_text(*paths[i - 1]) +
+                              ", " + to_text(*paths[i]) + ").");
+    }
+  }
+  return Status::Ok();
+}
+
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) {
@@ -85,24 +137,25 @@ void apply_transform(Map& data, const FieldPath& path, const Transform& transfor
       return;
     }
     case Transform::Kind::kArrayUnion: {
+      const Array& added = transform.operand->as_array();
       Array result = current != nullptr && current->is_array() ? current->as_array() : Array{};
-      for (const auto& element : transform.operand->as_array()) {
-        bool present = false;
-        for (const auto& existing : result) present = present || equals(existing, element);
-        if (!present) result.push_back(element);
+      result.reserve(result.size() + added.size());  // the set points into it
+      ValueSet present(result.size() + added.size());
+      for (const auto& existing : result) present.insert(&existing);
+      for (const auto& element : added) {
+        if (present.insert(&element).second) result.push_back(element);
       }
       set_field(data, path, Value(std::move(result)));
       return;
     }
     case Transform::Kind::kArrayRemove: {
+      const Array& removed = transform.operand->as_array();
+      ValueSet gone(removed.size());
+      for (const auto& element : removed) gone.insert(&element);
       Array result;
       if (current != nullptr && current->is_array()) {
         for (const auto& existing : current->as_array()) {
-          bool removed = false;
-          for (const auto& element : transform.operand->as_array()) {
-            removed = removed || equals(existing, element);
-          }
-          if (!removed) result.push_back(existing);
+          if (!gone.contains(&existing)) result.push_back(existing);
         }
       }
       set_field(data, path, Value(std::move(result)));
@@ -203,7 +256,7 @@ Status check_precondition(const Write& write, bool exists, Timestamp update_time
   return Status::Ok();
 }
 
-Result<Write> decode_write(const nlohmann::json& json) {
+Result<Write> decode_write_head(const nlohmann::json& json) {
   if (!json.is_object()) return invalid_argument("Écriture : objet attendu.");
   if (!json.contains("op") || !json["op"].is_string()) {
     return invalid_argument("Écriture : champ op attendu (set, update ou delete).");
@@ -212,14 +265,6 @@ Result<Write> decode_write(const nlohmann::json& json) {
     return invalid_argument("Écriture : chemin attendu.");
   }
   Write write;
-  auto path = parse_document_path(json["path"].get<std::string>());
-  if (!path.ok()) return path.status();
-  write.path = std::move(*path);
-  if (json.contains("precondition")) {
-    auto precondition = decode_precondition(json["precondition"]);
-    if (!precondition.ok()) return precondition.status();
-    write.precondition = *precondition;
-  }
   const auto& op = json["op"].get_ref<const std::string&>();
   if (op == "set") {
     if (auto s = check_keys(json, {"op", "path", "data", "merge", "precondition"}); !s.ok())
@@ -230,45 +275,76 @@ Result<Write> decode_write(const nlohmann::json& json) {
       write.merge = json["merge"].get<bool>();
     }
     if (!json.contains("data")) return invalid_argument("Écriture set : données attendues.");
-    auto data =
-        decode_map(json["data"], {.allow_transforms = true, .allow_delete_field = write.merge});
-    if (!data.ok()) return data.status();
-    write.data = std::move(*data);
-    return write;
-  }
-  if (op == "update") {
+  } else if (op == "update") {
     if (auto s = check_keys(json, {"op", "path", "fields", "precondition"}); !s.ok()) return s;
     write.op = Write::Op::kUpdate;
     if (!json.contains("fields") || !json["fields"].is_array() || json["fields"].empty()) {
       return invalid_argument("Écriture update : liste de champs non vide attendue.");
     }
-    for (const auto& entry : json["fields"]) {
-      if (!entry.is_object() || !entry.contains("path") || !entry.contains("value") ||
-          entry.size() != 2) {
-        return invalid_argument("Écriture update : chaque champ est {path, value}.");
-      }
-      auto field = decode_written_field_path(entry["path"]);
-      if (!field.ok()) return field.status();
-      auto value = decode_value(entry["value"], {.allow_transforms = true,
-                                                 .allow_delete_field = true,
-                                                 .depth = static_cast<int>(field->size())});
-      if (!value.ok()) return value.status();
-      for (const auto& [other, unused] : write.fields) {
-        if (is_prefix(other, *field) || is_prefix(*field, other)) {
-          return invalid_argument("Écriture update : champs en conflit (" + to_text(other) + ", " +
-                                  to_text(*field) + ").");
-        }
-      }
-      write.fields.emplace_back(std::move(*field), std::move(*value));
-    }
-    return write;
-  }
-  if (op == "delete") {
+    if (json["fields"].size() > kMaxFieldsPerWrite) return too_many_fields();
+  } else if (op == "delete") {
     if (auto s = check_keys(json, {"op", "path", "precondition"}); !s.ok()) return s;
     write.op = Write::Op::kDelete;
-    return write;
+  } else {
+    return invalid_argument("Écriture : opération inconnue « " + op + " ».");
   }
-  return invalid_argument("Écriture : opération inconnue « " + op + " ».");
+  auto path = parse_document_path(json["path"].get<std::string>());
+  if (!path.ok()) return path.status();
+  write.path = std::move(*path);
+  if (json.contains("precondition")) {
+    auto precondition = decode_precondition(json["precondition"]);
+    if (!precondition.ok()) return precondition.status();
+    write.precondition = *precondition;
+  }
+  return write;
+}
+
+Status decode_set_data(const nlohmann::json& data, Write& write) {
+  std::size_t array_elements_left = kMaxArrayTransformElements;
+  auto decoded = decode_map(data, {.allow_transforms = true,
+                                   .allow_delete_field = write.merge,
+                                   .array_elements_left = &array_elements_left});
+  if (!decoded.ok()) return decoded.status();
+  if (write.merge && count_leaves(*decoded, kMaxFieldsPerWrite + 1) > kMaxFieldsPerWrite) {
+    return too_many_fields();
+  }
+  write.data = std::move(*decoded);
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : write.data) bytes += stored_text_bytes(value);
+  if (bytes > kMaxDocumentBytes) return too_large();
+  return Status::Ok();
+}
+
+Status decode_write_values(const nlohmann::json& json, Write& write) {
+  if (write.op == Write::Op::kSet) return decode_set_data(json["data"], write);
+  if (write.op != Write::Op::kUpdate) return Status::Ok();
+  std::size_t array_elements_left = kMaxArrayTransformElements;
+  std::size_t bytes = 0;
+  write.fields.reserve(json["fields"].size());
+  for (const auto& entry : json["fields"]) {
+    if (!entry.is_object() || !entry.contains("path") || !entry.contains("value") ||
+        entry.size() != 2) {
+      return invalid_argument("Écriture update : chaque champ est {path, value}.");
+    }
+    auto field = decode_written_field_path(entry["path"]);
+    if (!field.ok()) return field.status();
+    auto value = decode_value(entry["value"], {.allow_transforms = true,
+                                               .allow_delete_field = true,
+                                               .depth = static_cast<int>(field->size()),
+                                               .array_elements_left = &array_elements_left});
+    if (!value.ok()) return value.status();
+    bytes += stored_text_bytes(*value);
+    write.fields.emplace_back(std::move(*field), std::move(*value));
+  }
+  if (bytes > kMaxDocumentBytes) return too_large();
+  return check_no_overlap(write.fields);
+}
+
+Result<Write> decode_write(const nlohmann::json& json) {
+  auto write = decode_write_head(json);
+  if (!write.ok()) return write;
+  if (Status status = decode_write_values(json, *write); !status.ok()) return status;
+  return write;
 }
 
 Result<std::optional<Map>> apply_write(const Write& write, const Map* current,

@@ -30,6 +30,8 @@ struct Write {
 };
 
 constexpr std::size_t kMaxWritesPerCommit = 500;
+// Field paths of an update, leaves of a merge (kMaxArrayTransformElements is in value.h).
+constexpr std::size_t kMaxFieldsPerWrite = 1000;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 20;
 
 // True when the write fails unless the document exists: an update, or an `exists: true` or
@@ -42,8 +44,16 @@ bool requires_absent(const Write& write);
 // as it stands: not-found, already-exists or failed-precondition.
 Status check_precondition(const Write& write, bool exists, Timestamp update_time);
 
-// Decodes one wire write (docs/protocol.md §6.3).
+// Decodes the head of a wire write: op, path, precondition and merge, refusing keys its op does
+// not take. The values are decoded apart (decode_write_values), so that the caller's right to
+// write at the path is checked before any work that grows with them.
+Result<Write> decode_write_head(const nlohmann::json& json);
+// Decodes the values of the write whose head is `write`: a set's data, an update's fields.
+Status decode_write_values(const nlohmann::json& json, Write& write);
+// Both: one wire write (docs/protocol.md §6.3).
 Result<Write> decode_write(const nlohmann::json& json);
+// A set's data, for a write whose head is built by the server (POST /v1/add).
+Status decode_set_data(const nlohmann::json& data, Write& write);
 
 // The document's data after the write, or nothing when the write deletes it. `current` is the
 // data before (nullptr when absent); preconditions are checked by the caller.

@@ -85,6 +85,13 @@ TEST(Write, AppliesSetsUpdatesAndTransforms) {
       {"union onto a non-array", R"({"a":"x"})",
        R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayUnion":[1,1.0,2]}}]})",
        R"({"a":[1,2]})"},
+      {"union finds equal values whatever their form", R"({"a":[0,{"k":[1]},"x"]})",
+       R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayUnion":[-0.0,{"k":[1.0]},"x",9007199254740993,9007199254740992.0,9007199254740993]}}]})",
+       R"({"a":[0,{"k":[1]},"x",9007199254740993,9007199254740992.0]})"},
+      {"remove finds equal values whatever their form",
+       R"({"a":[1,2.0,{"k":1},{"k":2},"x",1]})",
+       R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayRemove":[1.0,2,{"k":1.0}]}}]})",
+       R"({"a":[{"k":2},"x"]})"},
       {"remove from a missing field", R"({})",
        R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayRemove":[1]}}]})",
        R"({"a":[]})"},
@@ -187,6 +194,71 @@ TEST(Write, NestingCountsTheFieldPath) {
   };
   EXPECT_TRUE(decode_write(union_at(15)).ok());
   EXPECT_FALSE(decode_write(union_at(16)).ok());
+}
+
+// Field paths that name the same field, or a field and one inside it, wherever they are in the
+// list.
+TEST(Write, OverlappingFieldPathsAreRefused) {
+  const std::vector<std::pair<std::vector<std::vector<std::string>>, bool>> cases{
+      {{{"a"}, {"a", "b"}}, false},
+      {{{"a", "b", "c"}, {"z"}, {"m"}, {"a"}}, false},
+      {{{"a", "b"}, {"a", "c"}, {"a", "b"}}, false},
+      {{{"a", "b"}, {"a", "c"}, {"ab"}, {"a.b"}, {"b", "a"}}, true},
+      {{{"a", "b", "c"}, {"a", "bc"}, {"a", "b", "d"}}, true},
+  };
+  for (const auto& [paths, accepted] : cases) {
+    nlohmann::json fields = nlohmann::json::array();
+    for (const auto& path : paths) fields.push_back({{"path", path}, {"value", 1}});
+    auto write =
+        decode_write(nlohmann::json{{"op", "update"}, {"path", "c/d"}, {"fields", fields}});
+    EXPECT_EQ(write.ok(), accepted) << fields.dump();
+  }
+}
+
+// The write limits refuse one past them and take exactly them.
+TEST(Write, LimitsOfOneWrite) {
+  using nlohmann::json;
+  const auto fields = [](std::size_t count) {
+    json list = json::array();
+    for (std::size_t i = 0; i < count; ++i)
+      list.push_back({{"path", json::array({"m", std::to_string(i)})}, {"value", true}});
+    return json{{"op", "update"}, {"path", "c/d"}, {"fields", list}};
+  };
+  const auto leaves = [](std::size_t count) {
+    json data = json::object();
+    for (std::size_t i = 0; i < count; ++i) data["m"][std::to_string(i)] = true;
+    return json{{"op", "set"}, {"path", "c/d"}, {"merge", true}, {"data", data}};
+  };
+  const auto elements = [](std::size_t first, std::size_t second) {
+    const auto values = [](std::size_t count) {
+      json list = json::array();
+      for (std::size_t i = 0; i < count; ++i) list.push_back(i);
+      return list;
+    };
+    return json{{"op", "update"},
+                {"path", "c/d"},
+                {"fields",
+                 {{{"path", "a"}, {"value", {{"$arrayUnion", values(first)}}}},
+                  {{"path", "b"}, {"value", {{"$arrayRemove", values(second)}}}}}}};
+  };
+  const std::size_t fields_cap = kMaxFieldsPerWrite;
+  const std::size_t elements_cap = kMaxArrayTransformElements;
+  EXPECT_TRUE(decode_write(fields(fields_cap)).ok());
+  EXPECT_FALSE(decode_write(fields(fields_cap + 1)).ok());
+  EXPECT_TRUE(decode_write(leaves(fields_cap)).ok());
+  EXPECT_FALSE(decode_write(leaves(fields_cap + 1)).ok());
+  // A set without merge names no fields: it is bounded by the document size only.
+  auto whole = leaves(fields_cap + 1);
+  whole["merge"] = false;
+  EXPECT_TRUE(decode_write(whole).ok());
+  EXPECT_TRUE(decode_write(elements(elements_cap, 0)).ok());
+  EXPECT_TRUE(decode_write(elements(elements_cap - 400, 400)).ok());
+  EXPECT_FALSE(decode_write(elements(elements_cap + 1, 0)).ok());
+  EXPECT_FALSE(decode_write(elements(elements_cap - 400, 401)).ok());
+  const auto refused = decode_write(fields(fields_cap + 1));
+  EXPECT_EQ(refused.status().code(), Code::kInvalidArgument);
+  EXPECT_NE(refused.status().message().find("1000 au plus"), std::string::npos)
+      << refused.status().message();
 }
 
 TEST(Write, DecodesPreconditions) {
