@@ -138,7 +138,16 @@ DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& 
   auto path = store::parse_document_path(body["path"].get<std::string>());
   if (!path.ok()) return {path.status(), {}};
   auto document = store_.get(path->text);
-  if (!document.ok()) return {document.status(), {}};
+  if (!document.ok()) {
+    // A stored document that cannot be read: only a caller who may read the path hears of it.
+    store::Document unread;
+    unread.path = path->text;
+    if (auto verdict = rules_.can_read(caller, unread); !verdict.ok()) {
+      verdict.details()["path"] = path->text;
+      return {verdict, {}};
+    }
+    return {document.status(), {}};
+  }
   if (auto verdict = rules_.can_read(caller, *document); !verdict.ok()) {
     verdict.details()["path"] = path->text;
     return {verdict, {}};

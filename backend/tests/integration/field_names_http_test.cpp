@@ -64,6 +64,8 @@ TEST_F(FieldNamesHttp, AnUndecodableDocumentIsLeftOutAndReported) {
   EXPECT_EQ(s2, 200) << other.dump();
   auto [s3, broken] = call("get", R"({"path":"orgs/o1/users/u1"})", token_u1_);
   EXPECT_EQ(error_code(broken), "internal");
+  auto [s3x, foreign] = call("get", R"({"path":"orgs/o1/users/u1"})", token_x_);
+  EXPECT_EQ(error_code(foreign), "permission-denied");
   auto [s4, touching] = call(
       "commit",
       R"({"writes":[{"op":"update","path":"orgs/o1/users/u1","fields":[{"path":"pseudo","value":"Marie B"}]}]})",

@@ -157,7 +157,9 @@ TEST(Write, FieldNamesAreCheckedTheSameOnEveryPath) {
   }
   // Names just inside the rules are accepted, and what they produce reads back.
   const Map before{{"m", Value(Map{{"n", Value(1)}})}, {"a", Value(Array{})}};
-  for (const std::string key : {"_x_", "__x", "x__", "😀", "a.b", std::string(kMaxKeyBytes, 'k')}) {
+  const std::vector<std::string> accepted{"_x_", "__x", "x__", "😀", "a.b",
+                                          std::string(kMaxKeyBytes, 'k')};
+  for (const auto& key : accepted) {
     for (const auto& [shape, wire] : write_shapes(key)) {
       if (key == "a.b" && shape == "update, dotted field path") continue;  // names a.b, not a key
       auto write = decode_write(wire);

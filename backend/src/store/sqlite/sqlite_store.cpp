@@ -633,7 +633,10 @@ class SqliteStore final : public Store {
     change.before = std::move(*before_read);
     const bool existed = change.before.exists;
     const Timestamp existing_update_time = change.before.update_time;
-    if (requires_absent(write) && existed) change.before = Document{.path = write.path.text};
+    if (requires_absent(write) && existed) {
+      change.before = Document();
+      change.before.path = write.path.text;
+    }
     static const Map kNoFields;
     const Map* base = change.before.exists ? change.before.data.get()
                       : write.op == Write::Op::kUpdate ? &kNoFields
