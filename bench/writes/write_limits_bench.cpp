@@ -44,11 +44,13 @@ class Server {
     for (const auto& wire : writes) {
       auto head = store::decode_write_head(wire);
       if (!head.ok()) return fail(head.status());
-      if (auto verdict = rules_.may_attempt_write(caller, *head); !verdict.ok()) return fail(verdict);
+      if (auto verdict = rules_.may_attempt_write(caller, *head); !verdict.ok())
+        return fail(verdict);
       request.writes.push_back(std::move(*head));
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {
-      if (auto s = store::decode_write_values(writes[i], request.writes[i]); !s.ok()) return fail(s);
+      if (auto s = store::decode_write_values(writes[i], request.writes[i]); !s.ok())
+        return fail(s);
     }
     if (caller) {
       request.authorize = [this, caller](const store::Write& write, const store::Change& change,
@@ -127,8 +129,8 @@ int main() {
            [&] { return server.commit(member, member_union); });
     json many_fields = json::array();
     for (int i = 0; i < 30'000; ++i) {
-      many_fields.push_back({{"path", json::array({"featuresSeen", "f" + std::to_string(i)})},
-                             {"value", true}});
+      many_fields.push_back(
+          {{"path", json::array({"featuresSeen", "f" + std::to_string(i)})}, {"value", true}});
     }
     const auto too_many = commit_body({update(profile, many_fields)});
     report("member update with 30,000 field paths", 5,
@@ -137,8 +139,8 @@ int main() {
     std::printf("Within the limits (the worst each limit lets through):\n");
     json at_cap = json::array();
     for (std::size_t i = 0; i < store::kMaxFieldsPerWrite; ++i) {
-      at_cap.push_back({{"path", json::array({"featuresSeen", "f" + std::to_string(i)})},
-                        {"value", true}});
+      at_cap.push_back(
+          {{"path", json::array({"featuresSeen", "f" + std::to_string(i)})}, {"value", true}});
     }
     const auto fields_at_cap = commit_body({update(profile, at_cap)});
     report("member update with 1,000 field paths (the cap)", 20,

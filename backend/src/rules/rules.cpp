@@ -103,7 +103,7 @@ Status AccessRules::can_write(const std::optional<Caller>& caller, const store::
 }
 
 Status AccessRules::may_attempt_write(const std::optional<Caller>& caller,
-                                     const store::Write& head) const {
+                                      const store::Write& head) const {
   auto found = match(head.path.segments);
   if (!found) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
@@ -111,7 +111,7 @@ Status AccessRules::may_attempt_write(const std::optional<Caller>& caller,
   const bool has_rule = head.op == store::Write::Op::kDelete ? static_cast<bool>(rules.remove)
                         : store::requires_absent(head)       ? static_cast<bool>(rules.create)
                         : store::requires_existing(head)     ? static_cast<bool>(rules.update)
-                                                 : rules.create || rules.update;
+                                                             : rules.create || rules.update;
   return has_rule ? allow() : deny();
 }
 

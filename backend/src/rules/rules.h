@@ -41,7 +41,7 @@ struct WriteContext {
   // update rule may see no document before (an update of a missing document, which then fails),
   // and a create rule judges an `exists: false` write as if the document were absent.
   const store::Change& change;
-  store::ReadView& view;        // other documents, as the commit sees them
+  store::ReadView& view;  // other documents, as the commit sees them
 };
 
 using ReadRule = std::function<Status(const ReadContext&)>;

@@ -66,8 +66,8 @@ Status too_many_fields() {
 std::size_t count_leaves(const Map& map, std::size_t stop) {
   std::size_t count = 0;
   for (const auto& [key, value] : map) {
-    count += value.is_map() && !value.as_map().empty() ? count_leaves(value.as_map(), stop - count)
-                                                       : 1;
+    count +=
+        value.is_map() && !value.as_map().empty() ? count_leaves(value.as_map(), stop - count) : 1;
     if (count >= stop) break;
   }
   return count;

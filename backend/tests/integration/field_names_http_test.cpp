@@ -22,7 +22,8 @@ TEST_F(FieldNamesHttp, ReservedNamesAreRefusedOnEveryWriteEndpoint) {
                      R"(,"fields":[{"path":["featuresSeen"],"value":{"__x__":true}}]}]})"},
       {"commit", R"({"writes":[{"op":"set",)" + profile +
                      R"(,"merge":true,"data":{"featuresSeen":{"__x__":true}}}]})"},
-      {"commit", R"({"writes":[{"op":"set",)" + profile + R"(,"data":{"pseudo":"Marie","__x__":1}}]})"},
+      {"commit",
+       R"({"writes":[{"op":"set",)" + profile + R"(,"data":{"pseudo":"Marie","__x__":1}}]})"},
       {"add", R"({"collection":"orgs/o1/checkins","data":{"__x__":1}})"},
   };
   for (const auto& [endpoint, body] : cases) {
@@ -37,8 +38,9 @@ TEST_F(FieldNamesHttp, ReservedNamesAreRefusedOnEveryWriteEndpoint) {
   auto [s2, members] = call("query", R"({"query":{"collection":"orgs/o1/users"}})", token_u1_);
   ASSERT_EQ(s2, 200) << members.dump();
   EXPECT_EQ(members["documents"].size(), 3U);
-  auto [s3, later] = call("commit", R"({"writes":[{"op":"update",)" + profile +
-                                        R"(,"fields":[{"path":["featuresSeen","x"],"value":true}]}]})",
+  auto [s3, later] = call("commit",
+                          R"({"writes":[{"op":"update",)" + profile +
+                              R"(,"fields":[{"path":["featuresSeen","x"],"value":true}]}]})",
                           token_u1_);
   EXPECT_EQ(s3, 200) << later.dump();
 }

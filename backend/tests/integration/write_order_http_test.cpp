@@ -36,7 +36,8 @@ TEST_F(WriteOrderHttp, NoAccessMeansPermissionDeniedWhateverExists) {
        R"({"op":"set","path":"orgs/o1/users/nobody","data":{},"precondition":{"exists":true}})",
        "permission-denied"},
       {"updateTime on an existing profile", "x",
-       R"({"op":"delete","path":"orgs/o1/users/u1","precondition":{"updateTime":)" + long_ago + "}}",
+       R"({"op":"delete","path":"orgs/o1/users/u1","precondition":{"updateTime":)" + long_ago +
+           "}}",
        "permission-denied"},
       {"delete an existing profile", "x", R"({"op":"delete","path":"orgs/o1/users/u1"})",
        "permission-denied"},

@@ -331,8 +331,7 @@ TEST_F(SqliteStoreTest, UndecodableDocumentsAreLeftOutAndListed) {
   store_.reset();
   {
     sqlite::Connection db(sqlite_store_file(dir_));
-    db.exec(
-        R"(UPDATE documents SET data = '{"featuresSeen":{"__x__":true}}' WHERE id = 'b')");
+    db.exec(R"(UPDATE documents SET data = '{"featuresSeen":{"__x__":true}}' WHERE id = 'b')");
     db.exec("UPDATE documents SET data = 'not json' WHERE id = 'c'");
   }
   open();
@@ -346,8 +345,9 @@ TEST_F(SqliteStoreTest, UndecodableDocumentsAreLeftOutAndListed) {
   EXPECT_EQ(broken.status().code(), Code::kInternal);
 
   // Only the commit that touches it fails; the writer goes on with the others.
-  auto touching = commit({R"({"op":"update","path":"orgs/o/users/a","fields":[{"path":"n","value":5}]})",
-                          R"({"op":"update","path":"orgs/o/users/b","fields":[{"path":"n","value":5}]})"});
+  auto touching =
+      commit({R"({"op":"update","path":"orgs/o/users/a","fields":[{"path":"n","value":5}]})",
+              R"({"op":"update","path":"orgs/o/users/b","fields":[{"path":"n","value":5}]})"});
   ASSERT_FALSE(touching.ok());
   EXPECT_EQ(touching.status().code(), Code::kInternal);
   EXPECT_EQ(data("orgs/o/users/a"), R"({"n":1})");

@@ -88,8 +88,7 @@ TEST(Write, AppliesSetsUpdatesAndTransforms) {
       {"union finds equal values whatever their form", R"({"a":[0,{"k":[1]},"x"]})",
        R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayUnion":[-0.0,{"k":[1.0]},"x",9007199254740993,9007199254740992.0,9007199254740993]}}]})",
        R"({"a":[0,{"k":[1]},"x",9007199254740993,9007199254740992.0]})"},
-      {"remove finds equal values whatever their form",
-       R"({"a":[1,2.0,{"k":1},{"k":2},"x",1]})",
+      {"remove finds equal values whatever their form", R"({"a":[1,2.0,{"k":1},{"k":2},"x",1]})",
        R"({"op":"update","path":"c/d","fields":[{"path":"a","value":{"$arrayRemove":[1.0,2,{"k":1.0}]}}]})",
        R"({"a":[{"k":2},"x"]})"},
       {"remove from a missing field", R"({})",
@@ -114,9 +113,10 @@ std::vector<std::pair<std::string, nlohmann::json>> write_shapes(const std::stri
     return json{{"op", "set"}, {"path", "c/d"}, {"data", std::move(data)}, {"merge", merge}};
   };
   const auto update = [](json path, json value) {
-    return json{{"op", "update"},
-                {"path", "c/d"},
-                {"fields", json::array({{{"path", std::move(path)}, {"value", std::move(value)}}})}};
+    return json{
+        {"op", "update"},
+        {"path", "c/d"},
+        {"fields", json::array({{{"path", std::move(path)}, {"value", std::move(value)}}})}};
   };
   return {
       {"set, top level", set({{key, 1}})},
@@ -131,7 +131,8 @@ std::vector<std::pair<std::string, nlohmann::json>> write_shapes(const std::stri
       {"update, nested field path", update(json::array({"featuresSeen", key}), true)},
       {"update, dotted field path", update("featuresSeen." + key, true)},
       {"update, map value", update(json::array({"m"}), {{key, 1}})},
-      {"update, transform in a map value", update(json::array({"m"}), {{key, {{"$increment", 1}}}})},
+      {"update, transform in a map value",
+       update(json::array({"m"}), {{key, {{"$increment", 1}}}})},
       {"update, $arrayUnion element", update(json::array({"a"}), {{"$arrayUnion", {{{key, 1}}}}})},
       {"update, $arrayRemove element",
        update(json::array({"a"}), {{"$arrayRemove", {{{key, 1}}}}})},
@@ -157,8 +158,8 @@ TEST(Write, FieldNamesAreCheckedTheSameOnEveryPath) {
   }
   // Names just inside the rules are accepted, and what they produce reads back.
   const Map before{{"m", Value(Map{{"n", Value(1)}})}, {"a", Value(Array{})}};
-  const std::vector<std::string> accepted{"_x_", "__x", "x__", "😀", "a.b",
-                                          std::string(kMaxKeyBytes, 'k')};
+  const std::vector<std::string> accepted{"_x_", "__x", "x__",
+                                          "😀",   "a.b", std::string(kMaxKeyBytes, 'k')};
   for (const auto& key : accepted) {
     for (const auto& [shape, wire] : write_shapes(key)) {
       if (key == "a.b" && shape == "update, dotted field path") continue;  // names a.b, not a key
@@ -183,9 +184,8 @@ TEST(Write, NestingCountsTheFieldPath) {
   const auto update_at = [](int segments, const nlohmann::json& value) {
     nlohmann::json path = nlohmann::json::array();
     for (int i = 0; i < segments; ++i) path.push_back("p");
-    return nlohmann::json{{"op", "update"},
-                          {"path", "c/d"},
-                          {"fields", {{{"path", path}, {"value", value}}}}};
+    return nlohmann::json{
+        {"op", "update"}, {"path", "c/d"}, {"fields", {{{"path", path}, {"value", value}}}}};
   };
   EXPECT_TRUE(decode_write(update_at(kMaxDepth, 1)).ok());
   EXPECT_TRUE(decode_write(update_at(16, nested(16))).ok());

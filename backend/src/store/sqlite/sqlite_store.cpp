@@ -348,7 +348,8 @@ class SqliteStore final : public Store {
     try {
       auto lease = lease_reader();
       UndecodableScan scan;
-      auto statement = lease->prepare("SELECT collection, id, data FROM documents ORDER BY collection, id");
+      auto statement =
+          lease->prepare("SELECT collection, id, data FROM documents ORDER BY collection, id");
       Map data;
       while (statement.step()) {
         ++scan.documents;
@@ -638,7 +639,7 @@ class SqliteStore final : public Store {
       change.before.path = write.path.text;
     }
     static const Map kNoFields;
-    const Map* base = change.before.exists ? change.before.data.get()
+    const Map* base = change.before.exists             ? change.before.data.get()
                       : write.op == Write::Op::kUpdate ? &kNoFields
                                                        : nullptr;
     auto applied = apply_write(write, base, result.commit_time);
