@@ -25,6 +25,7 @@ namespace store = quorvel::store;
 
 struct Outcome {
   std::string code;  // "ok" or the error code
+  std::string message;
 };
 
 // What the server does with POST /v1/commit, minus the socket.
@@ -65,7 +66,7 @@ class Server {
 
  private:
   static Outcome fail(const store::Status& status) {
-    return {std::string(store::code_name(status.code()))};
+    return {std::string(store::code_name(status.code())), status.message()};
   }
 
   std::unique_ptr<store::Store> store_;
@@ -81,21 +82,26 @@ json update(const std::string& path, json fields) {
 json array_union(const std::string& path, int count, int first = 0) {
   json elements = json::array();
   for (int i = 0; i < count; ++i) elements.push_back("u" + std::to_string(first + i));
-  return update(path, {{{"path", "a"}, {"value", {{"$arrayUnion", elements}}}}});
+  json field = {{"path", "a"}, {"value", {{"$arrayUnion", elements}}}};
+  return update(path, json::array({field}));
 }
 
 void report(const char* name, int runs, const std::function<Outcome()>& run) {
   std::vector<double> ms;
   std::string code;
+  std::string message;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    code = run().code;
+    auto outcome = run();
+    code = outcome.code;
+    message = outcome.message;
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }
   std::sort(ms.begin(), ms.end());
   std::printf("%-72s %-18s median %8.2f ms   worst %8.2f ms\n", name, code.c_str(),
               ms[ms.size() / 2], ms.back());
+  if (!message.empty()) std::printf("    %s\n", message.c_str());
 }
 
 }  // namespace
@@ -121,10 +127,10 @@ int main() {
     }
 
     std::printf("Beyond the limits (refused before any work that grows with the input):\n");
-    const auto anonymous_union = commit_body({array_union(profile, 80'000)});
+    const auto anonymous_union = commit_body(json::array({array_union(profile, 80'000)}));
     report("anonymous commit, one $arrayUnion of 80,000 values", 5,
            [&] { return server.commit(std::nullopt, anonymous_union); });
-    const auto member_union = commit_body({array_union(profile, 80'000)});
+    const auto member_union = commit_body(json::array({array_union(profile, 80'000)}));
     report("member commit, one $arrayUnion of 80,000 values", 5,
            [&] { return server.commit(member, member_union); });
     json many_fields = json::array();
@@ -132,7 +138,7 @@ int main() {
       many_fields.push_back(
           {{"path", json::array({"featuresSeen", "f" + std::to_string(i)})}, {"value", true}});
     }
-    const auto too_many = commit_body({update(profile, many_fields)});
+    const auto too_many = commit_body(json::array({update(profile, many_fields)}));
     report("member update with 30,000 field paths", 5,
            [&] { return server.commit(member, too_many); });
 
@@ -142,30 +148,45 @@ int main() {
       at_cap.push_back(
           {{"path", json::array({"featuresSeen", "f" + std::to_string(i)})}, {"value", true}});
     }
-    const auto fields_at_cap = commit_body({update(profile, at_cap)});
+    const auto fields_at_cap = commit_body(json::array({update(profile, at_cap)}));
     report("member update with 1,000 field paths (the cap)", 20,
            [&] { return server.commit(member, fields_at_cap); });
-    const auto own_union = commit_body({array_union(profile, store::kMaxArrayTransformElements)});
+    const auto own_union =
+        commit_body(json::array({array_union(profile, store::kMaxArrayTransformElements)}));
     report("member $arrayUnion of 1,000 values on the profile (rules refuse)", 20,
            [&] { return server.commit(member, own_union); });
-    // Trusted commits (no rules): the transforms themselves.
-    int round = 0;
-    report("$arrayUnion of 1,000 new values onto an array of 50,000", 20, [&] {
+    // Trusted commits (no rules): the transforms themselves, next to a plain write of the same
+    // document (reading, copying, encoding and storing ~500 KB costs the same for any write).
+    json plain_field = {{"path", "n"}, {"value", 1}};
+    const auto plain_write = update(scratch, json::array({plain_field}));
+    report("baseline: plain update of one field of that 50,000-element document", 20, [&] {
       store::CommitRequest request;
-      request.writes.push_back(
-          *store::decode_write(array_union(scratch, 1000, 1'000'000 + 1000 * round++)));
+      request.writes.push_back(*store::decode_write(plain_write));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code()))};
+      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
     });
-    json removed = json::array();
-    for (int i = 0; i < 1000; ++i) removed.push_back("x" + std::to_string(i * 7));
-    const auto remove_write =
-        update(scratch, {{{"path", "a"}, {"value", {{"$arrayRemove", removed}}}}});
-    report("$arrayRemove of 1,000 values from an array of 50,000", 20, [&] {
+    // Values already present, and values absent: the document keeps its size from run to run.
+    json present = json::array();
+    json absent = json::array();
+    for (int i = 0; i < 1000; ++i) {
+      present.push_back("x" + std::to_string(i * 50));
+      absent.push_back("z" + std::to_string(i));
+    }
+    json union_field = {{"path", "a"}, {"value", {{"$arrayUnion", present}}}};
+    const auto union_write = update(scratch, json::array({union_field}));
+    report("$arrayUnion of 1,000 values (all present) onto that array of 50,000", 20, [&] {
+      store::CommitRequest request;
+      request.writes.push_back(*store::decode_write(union_write));
+      auto r = server.store().commit_and_wait(std::move(request));
+      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
+    });
+    json remove_field = {{"path", "a"}, {"value", {{"$arrayRemove", absent}}}};
+    const auto remove_write = update(scratch, json::array({remove_field}));
+    report("$arrayRemove of 1,000 values (none present) from that array of 50,000", 20, [&] {
       store::CommitRequest request;
       request.writes.push_back(*store::decode_write(remove_write));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code()))};
+      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
     });
     json full_commit = json::array();
     for (std::size_t w = 0; w < store::kMaxWritesPerCommit; ++w) {
@@ -178,7 +199,7 @@ int main() {
       store::CommitRequest request;
       for (const auto& w : full_commit) request.writes.push_back(*store::decode_write(w));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code()))};
+      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
     });
     server.store().close();
   }

@@ -281,7 +281,6 @@ Result<Write> decode_write_head(const nlohmann::json& json) {
     if (!json.contains("fields") || !json["fields"].is_array() || json["fields"].empty()) {
       return invalid_argument("Écriture update : liste de champs non vide attendue.");
     }
-    if (json["fields"].size() > kMaxFieldsPerWrite) return too_many_fields();
   } else if (op == "delete") {
     if (auto s = check_keys(json, {"op", "path", "precondition"}); !s.ok()) return s;
     write.op = Write::Op::kDelete;
@@ -318,6 +317,7 @@ Status decode_set_data(const nlohmann::json& data, Write& write) {
 Status decode_write_values(const nlohmann::json& json, Write& write) {
   if (write.op == Write::Op::kSet) return decode_set_data(json["data"], write);
   if (write.op != Write::Op::kUpdate) return Status::Ok();
+  if (json["fields"].size() > kMaxFieldsPerWrite) return too_many_fields();
   std::size_t array_elements_left = kMaxArrayTransformElements;
   std::size_t bytes = 0;
   write.fields.reserve(json["fields"].size());

@@ -332,7 +332,7 @@ TEST_F(SqliteStoreTest, UndecodableDocumentsAreLeftOutAndListed) {
   {
     sqlite::Connection db(sqlite_store_file(dir_));
     db.exec(R"(UPDATE documents SET data = '{"featuresSeen":{"__x__":true}}' WHERE id = 'b')");
-    db.exec("UPDATE documents SET data = 'not json' WHERE id = 'c'");
+    db.exec(R"(UPDATE documents SET data = '{"a":{"$weird":1}}' WHERE id = 'c')");
   }
   open();
   auto everyone = store_->query(*decode_query(*parse_json(R"({"collection":"orgs/o/users"})")));
