@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace quorvel::rules {
@@ -15,9 +16,24 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 const std::array<const char*, 5> kAnswerKeys{"charge", "collaboration", "management", "engagement",
                                              "clarteAutonomie"};
 
+struct CheckinId {
+  std::string_view uid;
+  std::string_view week_key;
+};
+
+// Splits `{uid}_{weekKey}` at its last '_': uids may hold '_' themselves, week keys never do. A
+// prefix test would let member `bob` read the check-ins of member `bob_x`.
+std::optional<CheckinId> parse_checkin_id(std::string_view id) {
+  const auto last = id.rfind('_');
+  if (last == std::string_view::npos || last == 0) return std::nullopt;
+  const CheckinId parsed{id.substr(0, last), id.substr(last + 1)};
+  if (!parse_week_key(parsed.week_key)) return std::nullopt;
+  return parsed;
+}
+
 bool owns_checkin_id(const Caller& caller, std::string_view id) {
-  return id.size() > caller.uid.size() + 1 && id.starts_with(caller.uid) &&
-         id[caller.uid.size()] == '_';
+  const auto parsed = parse_checkin_id(id);
+  return parsed && parsed->uid == caller.uid;
 }
 
 const store::Value* get(const store::Map& data, const char* name) {
@@ -97,7 +113,7 @@ Status check_create(const WriteContext& c) {
   for (const auto& [key, value] : data) {
     if (!kAllowed.contains(key)) return deny("Champ non permis : " + key);
   }
-  const std::string_view week_key = std::string_view(id).substr(c.caller.uid.size() + 1);
+  const std::string_view week_key = parse_checkin_id(id)->week_key;
   if (!is_string_equal(get(data, "id"), id) ||
       !is_string_equal(get(data, "userId"), c.caller.uid) ||
       !is_string_equal(get(data, "orgId"), c.params.at("orgId")) ||

@@ -3,6 +3,7 @@
 #include "rules/iso_week.h"
 #include "store/store.h"
 #include "support/server_process.h"
+#include "support/ws_client.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -274,6 +275,59 @@ TEST_F(CheckinHttp, ForgedCheckinsAreRefusedAndEarnNothing) {
   }
   EXPECT_EQ(code_of(call("get", {{"path", path}}, token_u2_).second), "permission-denied");
   expect_paid_once();
+}
+
+TEST_F(CheckinHttp, OwnershipComparesTheWholeUid) {
+  // Uids may hold '_': member u1 must not reach the check-ins of member u1_x.
+  const std::string key = week_.iso.key();
+  const std::string theirs = "orgs/o1/checkins/u1_x_" + key;
+  {
+    auto store = store::open_sqlite_store({data_dir_});
+    ASSERT_TRUE(store.ok());
+    store::CommitRequest request;
+    auto data = checkin("u1_x", "working", week_);
+    data["submittedAt"] = timestamp(week_.start);
+    request.writes.push_back(
+        *store::decode_write({{"op", "set"}, {"path", theirs}, {"data", data}}));
+    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
+    (*store)->close();
+  }
+  start_server();
+  const auto token_x = mint_token(data_dir_, "u1_x", "o1");
+
+  struct Case {
+    const char* name;
+    const std::string& token;
+    std::string id;
+    std::string code;
+  };
+  const std::vector<Case> reads = {
+      {"another member's check-in, the caller's uid a prefix of theirs", token_u1_, "u1_x_" + key,
+       "permission-denied"},
+      {"week key followed by more", token_u1_, "u1_" + key + "_x", "permission-denied"},
+      {"no week key", token_u1_, "u1_", "permission-denied"},
+      {"own missing check-in", token_u1_, "u1_" + key, "ok"},
+      {"own check-in, uid holding '_'", token_x, "u1_x_" + key, "ok"},
+  };
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(code_of(call("get", {{"path", "orgs/o1/checkins/" + c.id}}, c.token).second),
+              c.code);
+    WsClient live(server_->port());
+    live.send({{"type", "auth"}, {"token", c.token}});
+    live.send({{"type", "listen"}, {"targetId", 1}, {"document", "orgs/o1/checkins/" + c.id}});
+    const auto answer = live.receive_until(
+        [](const json& m) { return m.value("type", "") != "auth"; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->value("type", ""), c.code == "ok" ? "snapshot" : "error") << *answer;
+  }
+
+  // Nor may u1 create a check-in under u1_x's id, even one that names u1 inside.
+  auto forged = checkin("u1", "working", week_);
+  forged["id"] = "u1_x_" + key;
+  forged["weekKey"] = "x_" + key;
+  EXPECT_EQ(code_of(call("commit", {{"writes", {create(theirs, forged)}}}, token_u1_).second),
+            "permission-denied");
 }
 
 TEST_F(CheckinHttp, AwayCheckinEarnsTwenty) {
