@@ -39,8 +39,8 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   boost::asio::io_context io;
   HttpServer server(io, config);
   server.add_route(health);
-  auto documents =
-      quorvel::net::DocumentService::open(data_dir, platform.value()->token_verifier());
+  auto documents = quorvel::net::DocumentService::open(data_dir, platform.value()->token_verifier(),
+                                                       platform.value()->access_signals());
   if (!documents.ok()) {
     spdlog::critical("{}", documents.status().message());
     return EXIT_FAILURE;
@@ -50,8 +50,12 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
     spdlog::critical("{}", files.error().message);
     return EXIT_FAILURE;
   }
-  quorvel::storage::StorageApi file_api(*files.value(), platform.value()->token_verifier(),
-                                        quorvel::storage::public_url_from_environment());
+  quorvel::storage::StorageApi file_api(
+      *files.value(), platform.value()->token_verifier(),
+      quorvel::storage::public_url_from_environment(),
+      [&organisations = (*documents)->organisations()](std::string_view org_id) {
+        return organisations.is_active(org_id);
+      });
   platform.value()->register_features((*documents)->store(), (*documents)->triggers(),
                                       [&stored = *files.value()](const std::string& prefix) {
                                         return stored.remove_prefix(prefix);
@@ -106,8 +110,20 @@ int main(int argc, char** argv) {
   serve_command
       ->add_option("--allowed-origins", allowed_origins,
                    "Comma-separated browser origins allowed besides the server's own "
-                   "(default: quorvel-app://localhost,http://localhost:3000)")
+                   "(default: quorvel-app://localhost)")
       ->envname("QUORVEL_ALLOWED_ORIGINS");
+  bool development = false;
+  serve_command
+      ->add_flag("--dev", development,
+                 "Development mode: also allow the web client's development server "
+                 "(http://localhost:3000) as an origin")
+      ->envname("QUORVEL_DEV");
+  std::string trusted_proxies;
+  serve_command
+      ->add_option("--trusted-proxies", trusted_proxies,
+                   "Comma-separated addresses or networks (10.0.0.0/8) of reverse proxies whose "
+                   "X-Forwarded-For header names the client (default: none, header ignored)")
+      ->envname("QUORVEL_TRUSTED_PROXIES");
   std::string data_dir = "data";
   serve_command->add_option("--data-dir", data_dir, "Data folder")
       ->envname("QUORVEL_DATA_DIR")
@@ -125,6 +141,20 @@ int main(int argc, char** argv) {
   }
 
   if (auto code = admin_commands.run_if_parsed()) return *code;
-  if (serve_command->parsed()) return serve(config, data_dir);
-  return EXIT_FAILURE;
+  if (!serve_command->parsed()) return EXIT_FAILURE;
+  if (development) {
+    for (auto& origin : quorvel::net::OriginPolicy::development_origins()) {
+      config.allowed_origins.push_back(std::move(origin));
+    }
+  }
+  if (!trusted_proxies.empty()) {
+    auto proxies = quorvel::net::TrustedProxies::parse(trusted_proxies);
+    if (!proxies) {
+      spdlog::critical("--trusted-proxies: addresses or networks expected, got « {} »",
+                       trusted_proxies);
+      return EXIT_FAILURE;
+    }
+    config.trusted_proxies = std::move(*proxies);
+  }
+  return serve(config, data_dir);
 }

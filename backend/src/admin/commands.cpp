@@ -17,6 +17,7 @@ struct MintTokenOptions {
   std::string org;
   std::string email;
   std::string claims = "{}";
+  std::int64_t expires_in = 0;  // seconds; 0: the usual lifetime
 };
 
 int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
@@ -28,10 +29,20 @@ int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
   if (auto account = platform.value()->accounts().find_by_uid(options.uid)) {
     subject.email = account->email;
     subject.custom_claims = account->claims;
+    subject.generation = account->token_generation;
   }
   subject.custom_claims.merge_patch(claims);
   if (!options.org.empty()) subject.custom_claims["orgId"] = options.org;
-  std::cout << platform.value()->signer().mint(subject, auth::epoch_seconds()) << "\n";
+  if (options.expires_in < 0 || options.expires_in > auth::kIdTokenLifetime.count()) {
+    return fail({"invalid-argument", "--expires-in va de 1 à 3600 secondes."});
+  }
+  const auto& signer = platform.value()->signer();
+  const auto token =
+      options.expires_in == 0
+          ? signer.mint(subject, auth::epoch_seconds())
+          : auth::IdTokenSigner(signer.key(), std::chrono::seconds(options.expires_in))
+                .mint(subject, auth::epoch_seconds());
+  std::cout << token << "\n";
   return 0;
 }
 
@@ -42,6 +53,8 @@ void add_token_command(CLI::App* admin, const CliBuilder& cli) {
   sub->add_option("--org", mint->org, "Organisation id (the orgId claim)");
   sub->add_option("--email", mint->email, "E-mail claim when the uid has no account");
   sub->add_option("--claims", mint->claims, "Extra claims as a JSON object");
+  sub->add_option("--expires-in", mint->expires_in,
+                  "Lifetime in seconds, shorter than the usual hour (tests of expiry)");
   cli.choose(sub, [mint, &data_dir = cli.data_dir] { return mint_token(data_dir, *mint); });
 }
 

@@ -2,6 +2,7 @@
 #include "admin/admin_session.h"
 #include "admin/org_commands.h"
 #include "auth/base64url.h"
+#include "auth/password.h"
 #include "functions/rewards/coins.h"
 #include "rules/iso_week.h"
 
@@ -25,6 +26,10 @@ std::uint32_t mix(std::string_view text, int salt) {
   return hash;
 }
 
+// Seeds in two steps that each happen entirely or not at all: the missing accounts in one
+// transaction of the platform database, then every missing document in one commit (the accounts
+// are taken back if it fails). The welcome credits follow, one idempotent coin movement per
+// member, so that an interrupted run is completed by the next one.
 class DemoSeeder {
  public:
   DemoSeeder(AdminSession& session, std::string password)
@@ -33,14 +38,21 @@ class DemoSeeder {
         password_(std::move(password)) {}
 
   Status run() {
-    for (auto step : {&DemoSeeder::organisation, &DemoSeeder::services, &DemoSeeder::people,
-                      &DemoSeeder::scopes, &DemoSeeder::invitations, &DemoSeeder::history}) {
+    for (auto step : {&DemoSeeder::organisation, &DemoSeeder::services, &DemoSeeder::scopes,
+                      &DemoSeeder::invitations, &DemoSeeder::history}) {
       if (auto done = (this->*step)(); !done.ok()) return done;
     }
-    return ok_status();
+    if (auto done = people(); !done.ok()) return done;
+    if (auto done = documents_.commit(writes_); !done.ok()) {
+      for (const auto& uid : created_uids_) {
+        static_cast<void>(session_.platform().accounts().remove(uid));
+      }
+      return done;
+    }
+    return welcome_credits();
   }
 
-  [[nodiscard]] int created_accounts() const { return created_accounts_; }
+  [[nodiscard]] int created_accounts() const { return static_cast<int>(created_uids_.size()); }
 
  private:
   Result<bool> exists(const std::string& path) {
@@ -57,7 +69,8 @@ class DemoSeeder {
     spec.name = kDemoOrgName;
     spec.dovovodi_rettings = {
         {"weeklyReward", 80}, {"giftMin", 5}, {"giftMax", 100}, {"maxGiftsPerDay", 3}};
-    return session_.organisations().put_organisation(spec);
+    writes_.push_back(functions::organisation_write(spec, true));
+    return ok_status();
   }
 
   Status services() {
@@ -67,27 +80,34 @@ class DemoSeeder {
       if (found.value()) continue;
       functions::ServiceSpec spec{service.id, service.name, std::nullopt, true};
       if (service.parent != nullptr) spec.parent_id = service.parent;
-      if (auto done = session_.organisations().put_service(kDemoOrgId, spec); !done.ok()) {
-        return done;
-      }
+      writes_.push_back(functions::service_write(kDemoOrgId, spec));
     }
     return ok_status();
   }
 
+  // The accounts of the people who have none yet, created together, with their documents.
   Status people() {
+    std::vector<auth::NewAccount> accounts;
+    std::vector<const DemoPerson*> people;
     for (const auto& person : demo_people()) {
       if (session_.platform().accounts().find_by_email(person.email)) continue;
+      accounts.push_back({person.email, password_, {{"orgId", kDemoOrgId}}, person.uid});
+      people.push_back(&person);
+    }
+    if (accounts.empty()) return ok_status();
+    auto created = session_.platform().accounts().create_all(accounts);
+    if (!created.ok()) return created.error();
+    for (std::size_t i = 0; i < people.size(); ++i) {
+      const auto& account = created.value()[i];
+      created_uids_.push_back(account.uid);
       functions::MemberSpec spec;
-      spec.uid = person.uid;
-      spec.email = person.email;
-      spec.password = password_;
-      spec.first_name = person.first_name;
-      spec.last_name = person.last_name;
-      spec.role = person.role;
-      spec.primary_service_id = person.service;
-      auto uid = session_.organisations().add_member(kDemoOrgId, spec);
-      if (!uid.ok()) return uid.error();
-      ++created_accounts_;
+      spec.first_name = people[i]->first_name;
+      spec.last_name = people[i]->last_name;
+      spec.role = people[i]->role;
+      spec.primary_service_id = people[i]->service;
+      for (auto& write : functions::member_writes(kDemoOrgId, account.uid, account.email, spec)) {
+        writes_.push_back(std::move(write));
+      }
     }
     return ok_status();
   }
@@ -97,21 +117,26 @@ class DemoSeeder {
         {"demo-manager", {"tech"}},
         {"demo-sophie-thomas", {"commercial", "marketing"}},
         {"demo-nicolas-robert", {"rh", "finance"}}};
+    std::vector<functions::StoredDocument> tree;
+    for (const auto& service : demo_services()) {
+      tree.push_back({"",
+                      service.id,
+                      {{"parentId", service.parent != nullptr ? nlohmann::json(service.parent)
+                                                              : nlohmann::json(nullptr)}},
+                      nullptr});
+    }
     for (const auto& [uid, services] : scopes) {
       auto found = exists(org_path() + "/managerScopes/" + uid);
       if (!found.ok()) return found.error();
       if (found.value()) continue;
-      if (auto done = session_.organisations().set_manager_scope(kDemoOrgId, uid, services);
-          !done.ok()) {
-        return done;
-      }
+      writes_.push_back(functions::scope_write(kDemoOrgId, uid, services,
+                                               functions::with_descendants(tree, services)));
     }
     return ok_status();
   }
 
   Status invitations() {
     const std::int64_t now = auth::epoch_seconds();
-    nlohmann::json writes = nlohmann::json::array();
     for (const auto& invitation : demo_invitations()) {
       const std::string path = org_path() + "/invitations/" + invitation.id;
       auto found = exists(path);
@@ -134,20 +159,18 @@ class DemoSeeder {
           {"renewCount", 0},
           {"role", "member"},
           {"isManager", false}};
-      writes.push_back(functions::create_write(path, data));
+      writes_.push_back(functions::create_write(path, data));
     }
-    return documents_.commit(writes);
+    return ok_status();
   }
 
-  // Past weeks' check-ins (their rewards are credited by the check-in trigger) and a welcome
-  // credit, so that statistics, histories and wallets have something to show. The current week is
-  // left open.
+  // Past weeks' check-ins (their rewards are credited by the check-in trigger), so that
+  // statistics, histories and wallets have something to show. The current week is left open.
   Status history() {
     const std::int64_t today = auth::epoch_seconds() / kDay;
     const auto this_week = rules::iso_week_of_day(today);
     const std::int64_t this_monday = rules::monday_of(this_week);
     for (const auto& person : demo_people()) {
-      nlohmann::json writes = nlohmann::json::array();
       for (int back = 1; back <= kHistoryWeeks; ++back) {
         const std::int64_t monday = this_monday - std::int64_t{7} * back;
         const auto week = rules::iso_week_of_day(monday);
@@ -157,10 +180,15 @@ class DemoSeeder {
         if (!found.ok()) return found.error();
         const std::uint32_t draw = mix(id, 0);
         if (found.value() || draw % 10 == 0) continue;  // some weeks were skipped
-        writes.push_back(functions::create_write(path, checkin(person, id, week, monday, draw)));
+        writes_.push_back(functions::create_write(path, checkin(person, id, week, monday, draw)));
       }
-      if (auto done = documents_.commit(writes); !done.ok()) return done;
+    }
+    return ok_status();
+  }
 
+  // A welcome credit per member; each movement happens once whatever the number of runs.
+  Status welcome_credits() {
+    for (const auto& person : demo_people()) {
       functions::rewards::CoinMovement welcome;
       welcome.org_id = kDemoOrgId;
       welcome.uid = person.uid;
@@ -218,7 +246,8 @@ class DemoSeeder {
   AdminSession& session_;
   functions::Documents& documents_;
   std::string password_;
-  int created_accounts_ = 0;
+  nlohmann::json writes_ = nlohmann::json::array();
+  std::vector<std::string> created_uids_;
 };
 
 }  // namespace
@@ -228,6 +257,10 @@ int seed_demo(const std::string& data_dir) {
   const bool generated = configured == nullptr || *configured == '\0';
   const std::string password = generated ? "Demo-" + auth::random_token(9) : configured;
 
+  // Checked before the data folder is touched: a refused password leaves it as it was.
+  if (auto rule = auth::check_new_password(password); !rule.ok()) {
+    return fail({rule.error().code, "QUORVEL_DEMO_PASSWORD : " + rule.error().message});
+  }
   auto session = AdminSession::open(data_dir);
   if (!session.ok()) return fail(session.error());
   DemoSeeder seeder(*session.value(), password);

@@ -39,6 +39,9 @@ PlatformSettings PlatformSettings::from_environment(std::filesystem::path data_d
     settings.public_url = *url;
   }
   if (auto from = environment("QUORVEL_MAIL_FROM")) settings.mail.from = *from;
+  if (auto grace = environment("QUORVEL_TEST_REFRESH_REUSE_GRACE_SECONDS")) {
+    settings.refresh_reuse_grace_seconds = std::strtoll(grace->c_str(), nullptr, 10);
+  }
   if (auto smtp_url = environment("QUORVEL_SMTP_URL")) {
     settings.mail.smtp =
         mail::SmtpSettings{*smtp_url, environment("QUORVEL_SMTP_USER").value_or(""),
@@ -60,7 +63,11 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   if (p.settings_.mail.eml_folder.empty()) p.settings_.mail.eml_folder = settings.data_dir / "mail";
   try {
     p.db_ = sqlite::open_platform_database(settings.data_dir);
-    p.accounts_ = std::make_unique<auth::AccountStore>(p.db_);
+    p.accounts_ = std::make_unique<auth::AccountStore>(p.db_, settings.refresh_reuse_grace_seconds);
+    p.signals_ = std::make_unique<auth::AccessSignals>();
+    p.accounts_->on_access_change(
+        [signals = p.signals_.get()](const std::string& uid) { signals->notify(uid); });
+    p.watcher_ = std::make_unique<auth::AccessChangeWatcher>(*p.accounts_, *p.signals_);
     p.limiter_ = std::make_unique<auth::RateLimiter>(p.db_);
     p.codes_ = std::make_unique<auth::ActionCodes>(p.db_);
     p.outbox_ = std::make_unique<mail::Outbox>(p.db_);
@@ -71,9 +78,9 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   p.signer_ = std::make_unique<auth::IdTokenSigner>(key.value());
   auto* accounts = p.accounts_.get();
   p.verifier_ = std::make_unique<auth::IdTokenVerifier>(
-      key.value(), [accounts](const std::string& uid, std::int64_t issued_at) {
+      key.value(), [accounts](const auth::IssuedToken& token) {
         try {
-          return accounts->is_revoked(uid, issued_at);
+          return accounts->is_revoked(token.uid, token.issued_at, token.generation);
         } catch (const sqlite::SqliteError& failure) {
           spdlog::error("token revocation check failed: {}", failure.what());
           return true;  // refuse rather than accept a token we cannot check
@@ -89,10 +96,11 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   p.callables_ = std::make_unique<functions::CallableRegistry>(*p.verifier_);
   functions::register_account_callables(*p.callables_, *p.reset_);
 
-  // Forget old rate-limit events every hour.
+  // Forget old rate-limit events, ended sessions and old access changes every hour.
   auto* limiter = p.limiter_.get();
-  p.scheduler_->every("auth.prune-rate-events", 3600, [limiter](const nlohmann::json&) {
+  p.scheduler_->every("auth.prune-rate-events", 3600, [limiter, accounts](const nlohmann::json&) {
     limiter->prune(auth::epoch_seconds(), std::int64_t{24} * 3600);
+    accounts->prune(auth::epoch_seconds());
     return ok_status();
   });
   return platform;
@@ -101,6 +109,7 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
 Platform::~Platform() { stop(); }
 
 void Platform::stop() {
+  if (watcher_) watcher_->stop();
   if (scheduler_) scheduler_->stop();
   if (delivery_) delivery_->stop();
 }
@@ -142,6 +151,7 @@ void Platform::add_routes(net::HttpServer& server) {
       });
   delivery_->start();
   scheduler_->start();
+  watcher_->start();
   if (settings_.mail.smtp) {
     spdlog::info("mail: SMTP delivery through {}", settings_.mail.smtp->url);
   } else {

@@ -3,6 +3,8 @@
 // admin commands.
 #pragma once
 
+#include "auth/access_change_watcher.h"
+#include "auth/access_signals.h"
 #include "auth/account_pages.h"
 #include "auth/account_store.h"
 #include "auth/action_codes.h"
@@ -42,6 +44,9 @@ struct PlatformSettings {
   // Mail: QUORVEL_MAIL_FROM; QUORVEL_SMTP_URL, QUORVEL_SMTP_USER, QUORVEL_SMTP_PASSWORD,
   // QUORVEL_SMTP_TLS=off. Without an SMTP address, mail is written to data_dir/mail/*.eml.
   mail::MailSettings mail;
+  // How soon a retired refresh token may be sent again (QUORVEL_TEST_REFRESH_REUSE_GRACE_SECONDS,
+  // for tests of reuse; the default suits every deployment).
+  std::int64_t refresh_reuse_grace_seconds = auth::kRefreshReuseGraceSeconds;
 
   // Reads the QUORVEL_* settings from the environment.
   static PlatformSettings from_environment(std::filesystem::path data_dir);
@@ -54,6 +59,10 @@ class Platform {
   ~Platform();
 
   [[nodiscard]] const auth::TokenVerifier& token_verifier() const { return *verifier_; }
+  // Signals changes of an account's access to this process's live connections (those made here
+  // at once, those of other processes within about a second once add_routes() started the
+  // watcher).
+  [[nodiscard]] const auth::AccessSignals& access_signals() const { return *signals_; }
   [[nodiscard]] auth::AccountStore& accounts() { return *accounts_; }
   [[nodiscard]] auth::AuthService& auth() { return *auth_; }
   [[nodiscard]] auth::ActionCodes& codes() { return *codes_; }
@@ -82,7 +91,9 @@ class Platform {
 
   PlatformSettings settings_;
   std::shared_ptr<sqlite::Database> db_;
+  std::unique_ptr<auth::AccessSignals> signals_;
   std::unique_ptr<auth::AccountStore> accounts_;
+  std::unique_ptr<auth::AccessChangeWatcher> watcher_;
   std::unique_ptr<auth::RateLimiter> limiter_;
   std::unique_ptr<auth::ActionCodes> codes_;
   std::unique_ptr<auth::IdTokenSigner> signer_;

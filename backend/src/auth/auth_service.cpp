@@ -3,6 +3,8 @@
 #include "auth/email_address.h"
 #include "auth/password.h"
 
+#include <spdlog/spdlog.h>
+
 namespace quorvel::auth {
 
 namespace {
@@ -24,10 +26,13 @@ AuthService::AuthService(AccountStore& accounts, const IdTokenSigner& signer, Ra
                          SignInLimits limits)
     : accounts_(accounts), signer_(signer), limiter_(limiter), limits_(limits) {}
 
+TokenSubject AuthService::subject_of(const Account& account) {
+  return TokenSubject{account.uid, account.email, account.claims, account.last_sign_in_at,
+                      account.token_generation};
+}
+
 std::string AuthService::mint_for(const Account& account) const {
-  return signer_.mint(
-      TokenSubject{account.uid, account.email, account.claims, account.last_sign_in_at},
-      epoch_seconds());
+  return signer_.mint(subject_of(account), epoch_seconds());
 }
 
 Result<SessionTokens> AuthService::sign_in(std::string_view email, std::string_view password,
@@ -58,24 +63,24 @@ Result<SessionTokens> AuthService::sign_in(std::string_view email, std::string_v
   limiter_.clear(account_key);
   accounts_.record_sign_in(account->uid, now);
   account->last_sign_in_at = now;
-  return SessionTokens{
-      signer_.mint(TokenSubject{account->uid, account->email, account->claims, now}, now),
-      accounts_.open_session(account->uid, now), signer_.lifetime().count(), account->uid,
-      account->email};
+  return SessionTokens{signer_.mint(subject_of(*account), now),
+                       accounts_.open_session(account->uid, now), signer_.lifetime().count(),
+                       account->uid, account->email};
 }
 
 Result<SessionTokens> AuthService::refresh(std::string_view refresh_token) {
   const auto now = epoch_seconds();
-  const auto uid = accounts_.session_uid(refresh_token, now);
-  if (!uid) return session_expired();
-  const auto account = accounts_.find_by_uid(*uid);
+  auto rotated = accounts_.rotate_session(refresh_token, now);
+  if (rotated.outcome == RotationOutcome::kReused) {
+    spdlog::warn("a retired refresh token of account {} was used again: its session is ended",
+                 rotated.uid);
+  }
+  if (rotated.outcome != RotationOutcome::kRotated) return session_expired();
+  const auto account = accounts_.find_by_uid(rotated.uid);
   if (!account) return session_expired();
   if (account->disabled) return user_disabled();
-  return SessionTokens{
-      signer_.mint(
-          TokenSubject{account->uid, account->email, account->claims, account->last_sign_in_at},
-          now),
-      std::string(refresh_token), signer_.lifetime().count(), account->uid, account->email};
+  return SessionTokens{signer_.mint(subject_of(*account), now), std::move(rotated.refresh_token),
+                       signer_.lifetime().count(), account->uid, account->email};
 }
 
 void AuthService::sign_out(std::string_view refresh_token) {

@@ -36,17 +36,19 @@ class AuthService {
   // auth/too-many-requests, auth/user-disabled, internal.
   Result<SessionTokens> sign_in(std::string_view email, std::string_view password,
                                 std::string_view client_address);
-  // A fresh ID token carrying the account's current claims. The refresh token is unchanged.
-  // Errors: auth/user-token-expired (unknown, revoked or idle session; deleted account),
-  // auth/user-disabled.
+  // A fresh ID token carrying the account's current claims, and the refresh token that replaces
+  // the one given. Errors: auth/user-token-expired (unknown, revoked, idle or too old session,
+  // a retired refresh token used again; deleted account), auth/user-disabled.
   Result<SessionTokens> refresh(std::string_view refresh_token);
-  // Revokes the refresh token. Unknown tokens are ignored.
+  // Ends the session of the refresh token. Unknown tokens are ignored.
   void sign_out(std::string_view refresh_token);
 
   // Mints an ID token for an account (administration, tests).
   [[nodiscard]] std::string mint_for(const Account& account) const;
 
  private:
+  static TokenSubject subject_of(const Account& account);
+
   AccountStore& accounts_;
   const IdTokenSigner& signer_;
   RateLimiter& limiter_;

@@ -17,6 +17,16 @@ struct Caller {
   nlohmann::json claims = nlohmann::json::object();
 };
 
+// Equal for callers the access rules treat alike: the same account and claims, whatever the times
+// of the token they came with.
+inline std::string access_key(const Caller& caller) {
+  auto claims = caller.claims;
+  if (claims.is_object()) {
+    for (const char* name : {"iat", "exp", "auth_time"}) claims.erase(name);
+  }
+  return caller.uid + '\n' + claims.dump();
+}
+
 // Checks a bearer token (signature, expiry, revocation) and returns its caller.
 class TokenVerifier {
  public:

@@ -11,8 +11,8 @@ namespace quorvel::auth {
 namespace {
 
 constexpr std::int64_t kClockLeeway = 60;
-const std::array<const char*, 8> kReservedClaims = {"iss",   "aud", "sub", "uid",
-                                                    "email", "iat", "exp", "auth_time"};
+const std::array<const char*, 9> kReservedClaims = {"iss", "aud", "sub",       "uid", "email",
+                                                    "iat", "exp", "auth_time", "gen"};
 
 std::string header_for(const SigningKey& key) {
   return nlohmann::json{{"alg", "EdDSA"}, {"typ", "JWT"}, {"kid", key.key_id}}.dump();
@@ -43,6 +43,7 @@ std::string IdTokenSigner::mint(const TokenSubject& subject, std::int64_t now) c
   payload["iat"] = now;
   payload["exp"] = now + lifetime_.count();
   payload["auth_time"] = subject.auth_time == 0 ? now : subject.auth_time;
+  payload["gen"] = subject.generation;
 
   const std::string signing_input =
       base64url_encode(header_for(key_)) + "." + base64url_encode(payload.dump());
@@ -122,6 +123,9 @@ std::optional<Caller> IdTokenVerifier::verify(std::string_view token) const {
     fresh.caller.uid = (*payload)["uid"].get<std::string>();
     fresh.issued_at = (*payload)["iat"].get<std::int64_t>();
     fresh.expires_at = (*payload)["exp"].get<std::int64_t>();
+    if (const auto gen = payload->find("gen"); gen != payload->end() && gen->is_number_integer()) {
+      fresh.generation = gen->get<std::int64_t>();
+    }
     if (const auto org = payload->find("orgId"); org != payload->end() && org->is_string()) {
       fresh.caller.org_id = org->get<std::string>();
     }
@@ -132,7 +136,10 @@ std::optional<Caller> IdTokenVerifier::verify(std::string_view token) const {
     cache_.emplace(std::string(token), fresh);
     verified = std::move(fresh);
   }
-  if (is_revoked_ && is_revoked_(verified->caller.uid, verified->issued_at)) return std::nullopt;
+  if (is_revoked_ &&
+      is_revoked_({verified->caller.uid, verified->issued_at, verified->generation})) {
+    return std::nullopt;
+  }
   return std::move(verified->caller);
 }
 

@@ -1,7 +1,8 @@
 // ID tokens: compact JWTs signed with Ed25519 ("alg":"EdDSA"), valid about one hour.
 //
 // Payload: iss/aud "quorvel", sub and uid (the account id), email, iat, exp, auth_time (epoch
-// seconds) and the account's custom claims (orgId, ...), which cannot shadow those names.
+// seconds), gen (the account's token generation) and the account's custom claims (orgId, ...),
+// which cannot shadow those names.
 #pragma once
 
 #include "auth/caller.h"
@@ -27,7 +28,8 @@ struct TokenSubject {
   std::string uid;
   std::string email;
   nlohmann::json custom_claims = nlohmann::json::object();
-  std::int64_t auth_time = 0;  // when the member last entered their password
+  std::int64_t auth_time = 0;   // when the member last entered their password
+  std::int64_t generation = 0;  // the account's token generation (the `gen` claim)
 };
 
 class IdTokenSigner {
@@ -48,9 +50,16 @@ class IdTokenSigner {
 std::optional<nlohmann::json> check_id_token(std::string_view token, const SigningKey& key,
                                              std::int64_t now);
 
-// Says whether tokens of `uid` issued at `issued_at` were revoked (account deleted or disabled,
-// sessions revoked after that time).
-using RevocationCheck = std::function<bool(const std::string& uid, std::int64_t issued_at)>;
+// What the revocation check looks at in a token.
+struct IssuedToken {
+  const std::string& uid;
+  std::int64_t issued_at = 0;
+  std::int64_t generation = 0;  // 0 for tokens without a `gen` claim
+};
+
+// Says whether a token was revoked (account deleted or disabled, or moved to a later token
+// generation since: password, claims or disabled state changed).
+using RevocationCheck = std::function<bool(const IssuedToken& token)>;
 
 class IdTokenVerifier final : public TokenVerifier {
  public:
@@ -64,6 +73,7 @@ class IdTokenVerifier final : public TokenVerifier {
     Caller caller;
     std::int64_t issued_at = 0;
     std::int64_t expires_at = 0;
+    std::int64_t generation = 0;
   };
   static constexpr std::size_t kCacheLimit = 8192;
 

@@ -2,8 +2,10 @@
 
 namespace quorvel::net {
 
-std::vector<std::string> OriginPolicy::default_origins() {
-  return {"quorvel-app://localhost", "http://localhost:3000"};
+std::vector<std::string> OriginPolicy::default_origins() { return {"quorvel-app://localhost"}; }
+
+std::vector<std::string> OriginPolicy::development_origins() {
+  return {"http://localhost:3000", "http://127.0.0.1:3000"};
 }
 
 std::vector<std::string> OriginPolicy::parse_list(std::string_view text) {

@@ -13,8 +13,10 @@ class OriginPolicy {
  public:
   explicit OriginPolicy(std::vector<std::string> allowed) : allowed_(std::move(allowed)) {}
 
-  // The default origins: the desktop program's pages and the development server.
+  // The default origins: the desktop program's pages.
   static std::vector<std::string> default_origins();
+  // Added in development mode (--dev): the web client's development server.
+  static std::vector<std::string> development_origins();
   // Splits "a,b , c" into origins.
   static std::vector<std::string> parse_list(std::string_view text);
 

@@ -3,15 +3,26 @@
 namespace quorvel::net {
 
 store::Result<std::unique_ptr<DocumentService>> DocumentService::open(
-    const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier) {
+    const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier,
+    const auth::AccessSignals& signals) {
   auto store = store::open_sqlite_store({data_dir});
   if (!store.ok()) return store.status();
-  return std::unique_ptr<DocumentService>(new DocumentService(std::move(*store), verifier));
+  return std::unique_ptr<DocumentService>(
+      new DocumentService(std::move(*store), verifier, signals));
 }
 
 DocumentService::DocumentService(std::unique_ptr<store::Store> store,
-                                 const auth::TokenVerifier& verifier)
-    : store_(std::move(store)), verifier_(verifier), rules_(rules::make_access_rules()) {}
+                                 const auth::TokenVerifier& verifier,
+                                 const auth::AccessSignals& signals)
+    : store_(std::move(store)),
+      verifier_(verifier),
+      signals_(signals),
+      organisations_(std::make_unique<rules::OrganisationStatus>(*store_)),
+      rules_(rules::make_access_rules()) {
+  rules_.set_organisation_status([organisations = organisations_.get()](std::string_view org_id) {
+    return organisations->is_active(org_id);
+  });
+}
 
 DocumentService::~DocumentService() {
   if (worker_) worker_->stop();
@@ -28,14 +39,18 @@ void DocumentService::install(HttpServer& server) {
   api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_);
   api_->install(server);
   hub_ = std::make_unique<realtime::ListenHub>(*store_, rules_);
+  // Before the hub: it evaluates each commit with the organisations' status that commit set.
+  organisations_->attach(
+      [hub = hub_.get()](const std::string& org_id) { hub->recheck_organisation(org_id); });
   hub_->attach();
   worker_ = std::make_unique<store::TriggerWorker>(*store_, triggers_);
   worker_->start();
   listen_threads_ = std::make_unique<ListenThreads>(default_lane_count());
-  server.set_upgrade_handler(
-      "/v1/listen", [this](boost::asio::ip::tcp::socket socket, Request request) {
-        listen_threads_->start_session(std::move(socket), std::move(request), *hub_, verifier_);
-      });
+  server.set_upgrade_handler("/v1/listen",
+                             [this](boost::asio::ip::tcp::socket socket, Request request) {
+                               listen_threads_->start_session(std::move(socket), std::move(request),
+                                                              *hub_, {verifier_, signals_});
+                             });
 }
 
 }  // namespace quorvel::net

@@ -148,6 +148,16 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     co_await http::async_write(stream, response, asio::use_awaitable);
   }
 
+  std::string client_address(const Request& request, const std::string& peer) const {
+    if (config.trusted_proxies.empty()) return peer;
+    std::string forwarded;
+    for (auto [it, end] = request.equal_range("X-Forwarded-For"); it != end; ++it) {
+      if (!forwarded.empty()) forwarded += ',';
+      forwarded += it->value();
+    }
+    return config.trusted_proxies.client_address(peer, forwarded);
+  }
+
   static std::string peer_address(beast::tcp_stream& stream) {
     boost::system::error_code error;
     const auto endpoint = stream.socket().remote_endpoint(error);
@@ -174,7 +184,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         Request request = parser.release();
         // Handlers learn the peer from this header only; whatever a client sent under the same
         // name is replaced.
-        request.set(kPeerAddressHeader, peer);
+        request.set(kPeerAddressHeader, client_address(request, peer));
         if (upgrade && beast::websocket::is_upgrade(request) &&
             request.target() == upgrade_target) {
           if (auto refused = check_origin(request)) {

@@ -3,6 +3,8 @@
 // handlers must not block, and may run on several threads at once.
 #pragma once
 
+#include "net/client_address.h"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,14 +30,19 @@ struct ServerConfig {
   // Folder holding the web client's static export; empty when the server serves no pages.
   std::optional<std::filesystem::path> web_root;
   std::size_t max_body_bytes = std::size_t{10} * 1024 * 1024;
-  // Browser origins allowed besides the server's own (CORS and WebSocket upgrades).
-  std::vector<std::string> allowed_origins = {"quorvel-app://localhost", "http://localhost:3000"};
+  // Browser origins allowed besides the server's own (CORS and WebSocket upgrades): the desktop
+  // program's pages. The web client's development server is added in development mode only.
+  std::vector<std::string> allowed_origins = {"quorvel-app://localhost"};
+  // Reverse proxies whose X-Forwarded-For header names the client (none by default: the
+  // header is then ignored, since any client can write it).
+  TrustedProxies trusted_proxies;
   // Threads serving the connections, each connection staying on one; 0 serves them on the
   // io_context given to the server.
   std::size_t connection_threads = 0;
 };
 
-// Set by the server on every request to the client's IP address (empty when unknown).
+// Set by the server on every request to the client's IP address (empty when unknown): the
+// connection's peer, or the address a trusted proxy forwarded.
 inline constexpr const char* kPeerAddressHeader = "X-Quorvel-Peer-Address";
 
 // Answers a request, or returns nothing to let the next stage (static files, 404) answer.

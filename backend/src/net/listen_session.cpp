@@ -1,15 +1,19 @@
 #include "net/listen_session.h"
 
+#include "auth/id_token.h"
 #include "net/listen_courier.h"
 #include "store/path.h"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -37,15 +41,15 @@ class ListenSession : public realtime::Sink,
                       public std::enable_shared_from_this<ListenSession> {
  public:
   ListenSession(asio::io_context& io, asio::ip::tcp::socket socket, realtime::ListenHub& hub,
-                const auth::TokenVerifier& verifier, std::shared_ptr<ListenCourier> courier,
-                ListenLimits limits)
+                ListenAccess access, std::shared_ptr<ListenCourier> courier, ListenLimits limits)
       : io_(io),
         ws_(std::move(socket)),
         hub_(hub),
         courier_(std::move(courier)),
-        verifier_(verifier),
+        access_(access),
         limits_(limits),
-        id_(next_session_id++) {}
+        id_(next_session_id++),
+        expiry_timer_(io) {}
 
   void start(Request request) {
     asio::co_spawn(io_, run(std::move(request)),
@@ -123,6 +127,7 @@ class ListenSession : public realtime::Sink,
     if (closed_) return;
     closed_ = true;
     queue_.clear();
+    forget_token();
     hub_.drop_session(id_);
     boost::system::error_code ignored;
     ws_.next_layer().close(ignored);
@@ -156,6 +161,7 @@ class ListenSession : public realtime::Sink,
     const auto& type = (*json)["type"].get_ref<const std::string&>();
     if (type == "ping") return reply(R"({"type":"pong"})");
     if (type == "auth") return authenticate(*json);
+    if (type == "renew") return renew(*json);
     if (type == "listen") return listen(*json);
     if (type == "unlisten") {
       if (!json->contains("targetId") || !(*json)["targetId"].is_number_integer()) {
@@ -172,16 +178,109 @@ class ListenSession : public realtime::Sink,
   void authenticate(const nlohmann::json& message) {
     const auto token = message.find("token");
     std::optional<auth::Caller> caller;
-    if (token != message.end() && token->is_string())
-      caller = verifier_.verify(token->get<std::string>());
+    if (token != message.end() && token->is_string()) {
+      caller = access_.verifier.verify(token->get<std::string>());
+    }
     caller_ = caller;
     hub_.set_caller(id_, caller);
     if (!caller) {
+      forget_token();
       return reply(error_message({store::Code::kUnauthenticated, "Session expirée ou invalide."},
                                  std::nullopt));
     }
+    adopt_token(token->get<std::string>());
     nlohmann::json answer{{"type", "auth"}, {"ok", true}, {"uid", caller->uid}};
     reply(answer.dump());
+  }
+
+  // A newer token of the same account: the session goes on until the new expiry, its targets
+  // untouched unless the claims changed.
+  void renew(const nlohmann::json& message) {
+    const auto token = message.find("token");
+    if (token == message.end() || !token->is_string()) {
+      return reply(error_message(store::invalid_argument("token attendu."), std::nullopt));
+    }
+    if (!caller_) {
+      return reply(error_message(
+          {store::Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."},
+          std::nullopt));
+    }
+    auto caller = access_.verifier.verify(token->get<std::string>());
+    if (!caller) {
+      return reply(error_message({store::Code::kUnauthenticated, "Jeton expiré ou invalide."},
+                                 std::nullopt));
+    }
+    if (caller->uid != caller_->uid) {
+      return reply(error_message(
+          store::invalid_argument("renew garde le même compte ; auth en change."), std::nullopt));
+    }
+    const bool same_rights = auth::access_key(*caller) == auth::access_key(*caller_);
+    caller_ = std::move(caller);
+    if (!same_rights) hub_.set_caller(id_, caller_);
+    adopt_token(token->get<std::string>());
+    reply(nlohmann::json{{"type", "renew"}, {"ok", true}, {"expiresAt", token_expires_at_}}.dump());
+  }
+
+  // Binds the session to the caller's token: it ends when the token expires, and is checked
+  // again whenever the account's access changes.
+  void adopt_token(std::string token) {
+    const bool same_account = !token_.empty() && access_subscription_uid_ == caller_->uid;
+    token_ = std::move(token);
+    token_expires_at_ = caller_->claims.value("exp", std::int64_t{0});
+    if (!same_account) {
+      access_subscription_uid_ = caller_->uid;
+      access_subscription_ = access_.signals.subscribe(caller_->uid, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+          asio::post(self->io_, [weak] {
+            if (auto session = weak.lock()) session->check_access();
+          });
+        }
+      });
+    }
+    arm_expiry();
+  }
+
+  void forget_token() {
+    token_.clear();
+    token_expires_at_ = 0;
+    access_subscription_.reset();
+    access_subscription_uid_.clear();
+    expiry_timer_.cancel();
+  }
+
+  void arm_expiry() {
+    const auto left = std::max<std::int64_t>(0, token_expires_at_ - auth::epoch_seconds());
+    expiry_timer_.expires_after(std::chrono::seconds(left));
+    expiry_timer_.async_wait([weak = weak_from_this()](boost::system::error_code error) {
+      if (error) return;  // renewed or closed meanwhile
+      if (auto self = weak.lock()) self->check_access();
+    });
+  }
+
+  void check_access() {
+    if (closed_ || !caller_) return;
+    if (auth::epoch_seconds() >= token_expires_at_) return end_session("expired");
+    if (!access_.verifier.verify(token_)) return end_session("revoked");
+  }
+
+  // The token expired or was revoked: every target stops, and the connection is anonymous until
+  // the client signs it in again (docs/protocol.md §7).
+  void end_session(const std::string& reason) {
+    forget_token();
+    caller_.reset();
+    open_targets_.clear();
+    hub_.drop_session(id_);
+    // Snapshots still queued for the stopped targets are not sent.
+    std::erase_if(queue_, [this](const Outgoing& message) {
+      if (message.target_id == 0) return false;
+      queued_bytes_ -= message.size();
+      return true;
+    });
+    store::Status status(store::Code::kUnauthenticated,
+                         reason == "expired" ? "Session expirée : renouvelez le jeton."
+                                             : "Accès révoqué : reconnectez-vous.");
+    status.details()["reason"] = reason;
+    reply(error_message(status, std::nullopt));
   }
 
   void listen(const nlohmann::json& message) {
@@ -225,11 +324,16 @@ class ListenSession : public realtime::Sink,
   websocket::stream<asio::ip::tcp::socket> ws_;
   realtime::ListenHub& hub_;
   std::shared_ptr<ListenCourier> courier_;
-  const auth::TokenVerifier& verifier_;
+  ListenAccess access_;
   ListenLimits limits_;
   const realtime::ListenHub::SessionId id_;
 
   std::optional<auth::Caller> caller_;
+  std::string token_;  // the caller's ID token; empty when anonymous
+  std::int64_t token_expires_at_ = 0;
+  asio::steady_timer expiry_timer_;
+  auth::AccessSignals::Subscription access_subscription_;
+  std::string access_subscription_uid_;
   std::deque<Outgoing> queue_;
   Outgoing in_flight_;  // kept alive until its write completes
   bool writing_ = false;
@@ -242,9 +346,9 @@ class ListenSession : public realtime::Sink,
 }  // namespace
 
 void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
-                          realtime::ListenHub& hub, const auth::TokenVerifier& verifier,
+                          realtime::ListenHub& hub, ListenAccess access,
                           std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
-  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, verifier,
+  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, access,
                                                  std::move(courier), limits);
   session->start(std::move(request));
 }

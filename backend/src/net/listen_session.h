@@ -1,6 +1,7 @@
 // One WebSocket connection carrying live-query targets (docs/protocol.md §7).
 #pragma once
 
+#include "auth/access_signals.h"
 #include "auth/caller.h"
 #include "net/http_server.h"
 #include "net/listen_courier.h"
@@ -19,10 +20,18 @@ struct ListenLimits {
   std::size_t max_message_bytes = std::size_t{1} << 20;
 };
 
-// Starts serving an upgraded connection; the session lives as long as the connection.
+// What a connection checks its caller with: the token verifier, and the signals that make it
+// check again when the account's access changes.
+struct ListenAccess {
+  const auth::TokenVerifier& verifier;
+  const auth::AccessSignals& signals;
+};
+
+// Starts serving an upgraded connection; the session lives as long as the connection. A signed-in
+// session lasts as long as its ID token: it is renewed on the socket, and the session's targets
+// stop when it expires or is revoked.
 void start_listen_session(boost::asio::io_context& io, boost::asio::ip::tcp::socket socket,
-                          Request request, realtime::ListenHub& hub,
-                          const auth::TokenVerifier& verifier,
+                          Request request, realtime::ListenHub& hub, ListenAccess access,
                           std::shared_ptr<ListenCourier> courier, ListenLimits limits = {});
 
 }  // namespace quorvel::net

@@ -1,7 +1,5 @@
 #include "net/listen_threads.h"
 
-#include "net/listen_session.h"
-
 #include <boost/asio/post.hpp>
 
 namespace quorvel::net {
@@ -16,14 +14,14 @@ ListenThreads::ListenThreads(std::size_t count) : lanes_(count) {
 }
 
 void ListenThreads::start_session(asio::ip::tcp::socket socket, Request request,
-                                  realtime::ListenHub& hub, const auth::TokenVerifier& verifier) {
+                                  realtime::ListenHub& hub, ListenAccess access) {
   const std::size_t lane = lanes_.next();
   auto moved = lanes_.adopt(lane, std::move(socket));
   if (!moved) return;
   auto& io = lanes_.io(lane);
-  asio::post(io, [&io, &hub, &verifier, courier = couriers_[lane], socket = std::move(*moved),
+  asio::post(io, [&io, &hub, access, courier = couriers_[lane], socket = std::move(*moved),
                   request = std::move(request)]() mutable {
-    start_listen_session(io, std::move(socket), std::move(request), hub, verifier,
+    start_listen_session(io, std::move(socket), std::move(request), hub, access,
                          std::move(courier));
   });
 }

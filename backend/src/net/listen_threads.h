@@ -2,10 +2,10 @@
 // change to thousands of listeners is spread over the cores and does not hold up requests.
 #pragma once
 
-#include "auth/caller.h"
 #include "net/http_server.h"
 #include "net/io_lanes.h"
 #include "net/listen_courier.h"
+#include "net/listen_session.h"
 #include "realtime/listen_hub.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ class ListenThreads {
 
   // Moves an upgraded connection to the next thread and serves it there.
   void start_session(boost::asio::ip::tcp::socket socket, Request request, realtime::ListenHub& hub,
-                     const auth::TokenVerifier& verifier);
+                     ListenAccess access);
   // Stops the threads; the connections are dropped when this object goes.
   void stop() { lanes_.stop(); }
 

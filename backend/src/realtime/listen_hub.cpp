@@ -119,22 +119,36 @@ void ListenHub::unlisten(SessionId session, std::int64_t target_id) {
 void ListenHub::set_caller(SessionId session, std::optional<auth::Caller> caller) {
   post([this, session, caller = std::move(caller)]() mutable {
     auto& state = sessions_[session];
-    state.caller_key = caller ? caller->uid + '\n' + caller->claims.dump() : std::string();
+    state.caller_key = caller ? auth::access_key(*caller) : std::string();
     state.caller = std::move(caller);
-    const auto open = state.targets;
-    for (const auto& [target_id, key] : open) {
-      auto it = targets_.find(key);
-      if (it == targets_.end()) continue;
-      Target& target = *it->second;
-      for (const auto& subscription : target.subscribers) {
-        if (subscription.session == session && subscription.target_id == target_id) {
-          const Subscription copy = subscription;
-          send_to(target, copy);
-          break;
-        }
+    reevaluate(session);
+  });
+}
+
+void ListenHub::recheck_organisation(std::string org_id) {
+  post([this, org_id = std::move(org_id)] {
+    std::vector<SessionId> members;
+    for (const auto& [session, state] : sessions_) {
+      if (state.caller && state.caller->org_id == org_id) members.push_back(session);
+    }
+    for (const SessionId session : members) reevaluate(session);
+  });
+}
+
+void ListenHub::reevaluate(SessionId session) {
+  const auto open = sessions_[session].targets;
+  for (const auto& [target_id, key] : open) {
+    auto it = targets_.find(key);
+    if (it == targets_.end()) continue;
+    Target& target = *it->second;
+    for (const auto& subscription : target.subscribers) {
+      if (subscription.session == session && subscription.target_id == target_id) {
+        const Subscription copy = subscription;
+        send_to(target, copy);
+        break;
       }
     }
-  });
+  }
 }
 
 void ListenHub::drop_session(SessionId session) {

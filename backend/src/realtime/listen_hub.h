@@ -61,6 +61,9 @@ class ListenHub {
   void unlisten(SessionId session, std::int64_t target_id);
   // The connection's caller changed: every open target is evaluated again.
   void set_caller(SessionId session, std::optional<auth::Caller> caller);
+  // The organisation was suspended or restored: every open target of its members is evaluated
+  // again, and those they may no longer read end with an error.
+  void recheck_organisation(std::string org_id);
   // The connection is gone, or must start over (all its targets are dropped).
   void drop_session(SessionId session);
 
@@ -95,6 +98,8 @@ class ListenHub {
   void subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int64_t target_id,
                  TargetSpec spec);
   void remove(SessionId session, std::int64_t target_id);
+  // Sends every open target of the session what its caller now sees.
+  void reevaluate(SessionId session);
   store::Status evaluate(Target& target);
   // What one caller receives for a target: its snapshot body, or the refusal that ends it.
   struct View {

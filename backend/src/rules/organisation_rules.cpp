@@ -1,9 +1,16 @@
 // The organisation, its services, member profiles and manager scopes.
 #include "rules/field_checks.h"
+#include "rules/stored_file_address.h"
+#include "storage/storage_api.h"
 
 namespace quorvel::rules {
 
 namespace {
+
+// featuresSeen records which introductions a member has seen: a handful of short keys, read by
+// every colleague with the profile, so it may not grow without bound.
+constexpr std::size_t kMaxFeaturesSeen = 100;
+constexpr std::size_t kMaxFeatureKeyBytes = 64;
 
 std::size_t count_code_points(std::string_view text) {
   std::size_t count = 0;
@@ -16,6 +23,20 @@ std::string_view trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// photoPath names one of the member's own files, photoURL is this server's download address of
+// one; either may be null.
+Status check_photo(const WriteContext& c, const char* name,
+                   const std::optional<std::string>& public_url) {
+  const auto* value = field(c.change.after, {name});
+  if (value == nullptr || value->is_null()) return allow();
+  const std::string folder = "orgs/" + c.params.at("orgId") + "/users/" + c.params.at("uid") + "/";
+  const bool own =
+      value->is_string() && (std::string_view(name) == "photoPath"
+                                 ? is_file_in(value->as_string(), folder)
+                                 : is_download_address_in(value->as_string(), folder, public_url));
+  return own ? allow() : deny("Photo invalide : seulement un fichier de son propre dossier.");
 }
 
 Status check_profile_update(const WriteContext& c) {
@@ -32,17 +53,23 @@ Status check_profile_update(const WriteContext& c) {
     const auto length = count_code_points(trim(pseudo->as_string()));
     if (length < 3 || length > 50) return deny("Le pseudo doit compter de 3 à 50 caractères.");
   }
+  static const auto public_url = storage::public_url_from_environment();
   for (const char* name : {"photoURL", "photoPath"}) {
     if (!changed.contains(name)) continue;
-    const auto* value = field(c.change.after, {name});
-    if (value != nullptr && !value->is_string() && !value->is_null())
-      return deny("Photo invalide.");
+    if (auto s = check_photo(c, name, public_url); !s.ok()) return s;
   }
   if (changed.contains("featuresSeen")) {
     const auto* seen = field(c.change.after, {"featuresSeen"});
     if (seen == nullptr || !seen->is_map()) return deny("featuresSeen invalide.");
+    if (seen->as_map().size() > kMaxFeaturesSeen) {
+      return deny("featuresSeen : " + std::to_string(kMaxFeaturesSeen) + " clés au plus.");
+    }
     for (const auto& [key, value] : seen->as_map()) {
       if (!value.is_bool()) return deny("featuresSeen n'accepte que des booléens.");
+      if (key.size() > kMaxFeatureKeyBytes) {
+        return deny("featuresSeen : clés de " + std::to_string(kMaxFeatureKeyBytes) +
+                    " octets au plus.");
+      }
     }
   }
   if (changed.contains("updatedAt") && !is_commit_time(c.change, {"updatedAt"})) {
@@ -59,13 +86,20 @@ void add_organisation_rules(AccessRules& rules) {
 
   // Readable by its members even when the organisation is suspended (isActive false), so that the
   // client can show why. Written only by the server.
-  rules.add({.pattern = "orgs/{orgId}", .read = member_reads});
+  rules.add({.pattern = "orgs/{orgId}",
+             .read = member_reads,
+             .readable_while_suspended = [](const ReadContext&) { return true; }});
   rules.add(
       {.pattern = "orgs/{orgId}/services/{serviceId}", .read = member_reads, .list = member_lists});
+  // While the organisation is suspended a member still reads their own profile: the session
+  // needs it to reach the suspension screen.
   rules.add({.pattern = "orgs/{orgId}/users/{uid}",
              .read = member_reads,
              .list = member_lists,
-             .update = check_profile_update});
+             .update = check_profile_update,
+             .readable_while_suspended = [](const ReadContext& c) {
+               return is_self(c.caller, c.params, "uid");
+             }});
   // Members see who has been invited (colleague lists offer to re-send); only the server writes.
   rules.add({.pattern = "orgs/{orgId}/invitations/{invitationId}",
              .read = member_reads,

@@ -46,13 +46,29 @@ Status AccessRules::check_tenancy(const std::optional<Caller>& caller, const Par
   return allow();
 }
 
+bool AccessRules::is_suspended(const Params& params) const {
+  const auto org = params.find("orgId");
+  return is_active_ && org != params.end() && !is_active_(org->second);
+}
+
+Status organisation_suspended() {
+  auto status = store::permission_denied("Organisation suspendue : l'accès est en pause.");
+  status.details()["reason"] = "organisation-suspended";
+  return status;
+}
+
 Status AccessRules::can_read(const std::optional<Caller>& caller,
                              const store::Document& document) const {
   auto segments = store::split_segments(document.path);
   auto found = match(segments);
   if (!found || !found->rules->read) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
-  return found->rules->read({*caller, found->params, document});
+  const ReadContext context{*caller, found->params, document};
+  if (is_suspended(found->params) && !(found->rules->readable_while_suspended &&
+                                       found->rules->readable_while_suspended(context))) {
+    return organisation_suspended();
+  }
+  return found->rules->read(context);
 }
 
 bool AccessRules::can_see(const std::optional<Caller>& caller,
@@ -80,6 +96,7 @@ Status AccessRules::can_query(const std::optional<Caller>& caller,
     if (!ok) continue;
     if (!rules_[i].list) return deny();
     if (auto status = check_tenancy(caller, params); !status.ok()) return status;
+    if (is_suspended(params)) return organisation_suspended();
     return rules_[i].list({*caller, params, query});
   }
   return deny();
@@ -90,6 +107,7 @@ Status AccessRules::can_write(const std::optional<Caller>& caller, const store::
   auto found = match(write.path.segments);
   if (!found) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
+  if (is_suspended(found->params)) return organisation_suspended();
   const WriteContext context{*caller, found->params, write, change, view};
   // A delete needs the right to delete, even of a missing document. A write that requires an
   // existing document is an update even when the document is missing (it then fails with
@@ -107,6 +125,7 @@ Status AccessRules::may_attempt_write(const std::optional<Caller>& caller,
   auto found = match(head.path.segments);
   if (!found) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
+  if (is_suspended(found->params)) return organisation_suspended();
   const DocumentRules& rules = *found->rules;
   const bool has_rule = head.op == store::Write::Op::kDelete ? static_cast<bool>(rules.remove)
                         : store::requires_absent(head)       ? static_cast<bool>(rules.create)

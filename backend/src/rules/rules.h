@@ -1,7 +1,9 @@
 // Access rules: who may read, query and write which documents. Default deny.
 //
 // Rules are C++ code keyed by path pattern ("orgs/{orgId}/users/{uid}"), one file per domain.
-// Every path under orgs/{orgId} first needs the caller's `orgId` claim to equal {orgId}.
+// Every path under orgs/{orgId} first needs the caller's `orgId` claim to equal {orgId}, and the
+// organisation to be active: members of a suspended one may only read what a pattern's
+// `readable_while_suspended` lets them.
 #pragma once
 
 #include "auth/caller.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::rules {
@@ -56,11 +59,19 @@ struct DocumentRules {
   WriteRule create;
   WriteRule update;
   WriteRule remove;
+  // Documents `read` still lets a member have while their organisation is suspended (what the
+  // client needs to say so). Empty: none. Queries and writes are always refused then.
+  std::function<bool(const ReadContext&)> readable_while_suspended;
 };
+
+// Says whether an organisation is active (see OrganisationStatus).
+using OrganisationActive = std::function<bool(std::string_view org_id)>;
 
 class AccessRules {
  public:
   void add(DocumentRules rules);
+  // Without it every organisation counts as active.
+  void set_organisation_status(OrganisationActive is_active) { is_active_ = std::move(is_active); }
 
   [[nodiscard]] Status can_read(const std::optional<Caller>& caller,
                                 const store::Document& document) const;
@@ -85,10 +96,16 @@ class AccessRules {
   [[nodiscard]] std::optional<Match> match(const std::vector<std::string>& segments) const;
   [[nodiscard]] static Status check_tenancy(const std::optional<Caller>& caller,
                                             const Params& params);
+  // True when the path's organisation is suspended (checked after the tenancy).
+  [[nodiscard]] bool is_suspended(const Params& params) const;
 
   std::vector<DocumentRules> rules_;
+  OrganisationActive is_active_;
   std::vector<std::vector<std::string>> patterns_;
 };
+
+// The refusal of everything a suspended organisation's members may no longer do.
+Status organisation_suspended();
 
 // The rules of every domain.
 AccessRules make_access_rules();

@@ -126,10 +126,40 @@ void ObjectStore::sweep() {
   }
 }
 
+std::uint64_t ObjectStore::used_bytes(const StorageQuota& quota, std::string_view name) const {
+  // Names in the folder sort between the prefix and the prefix with its final '/' raised by one.
+  std::string end = quota.prefix;
+  end.back() = static_cast<char>(end.back() + 1);
+  const auto lock = db_->lock();
+  auto row = db_->prepare(
+      "SELECT COALESCE(SUM(size), 0) FROM stored_objects WHERE name >= ? AND name < ? AND "
+      "name != ?");
+  row.bind(1, quota.prefix).bind(2, end).bind(3, name);
+  row.step();
+  return static_cast<std::uint64_t>(row.integer(0));
+}
+
 Result<StoredObject> ObjectStore::put(std::string_view name, std::string_view bytes,
                                       std::string content_type,
-                                      std::optional<std::string> cache_control) {
+                                      std::optional<std::string> cache_control,
+                                      const std::optional<StorageQuota>& quota) {
   if (auto valid = check_object_name(name); !valid.ok()) return valid.error();
+  const auto over_quota = [&]() -> std::optional<Error> {
+    if (!quota) return std::nullopt;
+    const auto used = used_bytes(*quota, name);
+    if (used + bytes.size() <= quota->max_bytes) return std::nullopt;
+    return Error{"resource-exhausted",
+                 "Espace de stockage épuisé : " +
+                     std::to_string(quota->max_bytes / (std::uint64_t{1024} * 1024)) +
+                     " Mo au plus par membre.",
+                 nlohmann::json{{"quotaBytes", quota->max_bytes}, {"usedBytes", used}}};
+  };
+  // Checked before the bytes are written, and again in the transaction that records them.
+  try {
+    if (auto refused = over_quota()) return *refused;
+  } catch (const sqlite::SqliteError& e) {
+    return internal_error(e.what());
+  }
   StoredObject object{std::string(name),
                       std::move(content_type),
                       std::move(cache_control),
@@ -153,6 +183,10 @@ Result<StoredObject> ObjectStore::put(std::string_view name, std::string_view by
   std::optional<std::string> replaced;
   try {
     sqlite::Transaction transaction(*db_);
+    if (auto refused = over_quota()) {
+      fs::remove(final_path, error);
+      return *refused;
+    }
     auto previous = db_->prepare("SELECT blob FROM stored_objects WHERE name = ?");
     previous.bind(1, object.name);
     if (previous.step()) replaced = previous.text(0);

@@ -22,6 +22,12 @@
 
 namespace quorvel::storage {
 
+// At most `max_bytes` stored under the names beginning with `prefix` (a folder, ending with "/").
+struct StorageQuota {
+  std::string prefix;
+  std::uint64_t max_bytes = 0;
+};
+
 struct StoredObject {
   std::string name;
   std::string content_type;
@@ -40,9 +46,12 @@ class ObjectStore {
   static Result<std::unique_ptr<ObjectStore>> open(const std::filesystem::path& data_dir);
 
   // Stores `bytes` under `name` (a valid name), replacing any object there. Every upload gets a
-  // new download token, so earlier addresses of a replaced object stop working.
+  // new download token, so earlier addresses of a replaced object stop working. With a quota,
+  // an upload that would take the folder past it is refused (resource-exhausted, with
+  // details.quotaBytes and details.usedBytes); the object it replaces does not count.
   Result<StoredObject> put(std::string_view name, std::string_view bytes, std::string content_type,
-                           std::optional<std::string> cache_control);
+                           std::optional<std::string> cache_control,
+                           const std::optional<StorageQuota>& quota = std::nullopt);
 
   // The object at `name`, or nothing.
   Result<std::optional<StoredObject>> find(std::string_view name) const;
@@ -58,6 +67,8 @@ class ObjectStore {
  private:
   ObjectStore(std::shared_ptr<sqlite::Database> db, std::filesystem::path root);
   void sweep();
+  // Bytes stored under the quota's folder, leaving out the object at `name`.
+  [[nodiscard]] std::uint64_t used_bytes(const StorageQuota& quota, std::string_view name) const;
   [[nodiscard]] std::filesystem::path blob_path(std::string_view blob) const;
 
   std::shared_ptr<sqlite::Database> db_;

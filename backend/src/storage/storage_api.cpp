@@ -153,8 +153,20 @@ std::optional<std::string> public_url_from_environment() {
 }
 
 StorageApi::StorageApi(ObjectStore& objects, const auth::TokenVerifier& verifier,
-                       std::optional<std::string> public_url)
-    : objects_(objects), verifier_(verifier), public_url_(std::move(public_url)), disk_(2) {}
+                       std::optional<std::string> public_url,
+                       OrganisationActive organisation_active)
+    : objects_(objects),
+      verifier_(verifier),
+      public_url_(std::move(public_url)),
+      organisation_active_(std::move(organisation_active)),
+      disk_(2) {}
+
+Status StorageApi::check_organisation_active(std::string_view name) const {
+  const auto org = organisation_of(name);
+  if (!org || !organisation_active_ || organisation_active_(*org)) return ok_status();
+  return Error{"permission-denied", "Organisation suspendue : l'accès est en pause.",
+               nlohmann::json{{"reason", "organisation-suspended"}, {"name", std::string(name)}}};
+}
 
 StorageApi::~StorageApi() { disk_.join(); }
 
@@ -216,8 +228,12 @@ asio::awaitable<net::Response> StorageApi::upload(const net::Request& request) {
       answer.result(http::status::payload_too_large);
     co_return answer;
   }
-  auto stored = co_await on_pool(
-      disk_, [&] { return objects_.put(*name, bytes, content_type, cache_control); });
+  if (auto active = check_organisation_active(*name); !active.ok()) {
+    co_return error_answer(request, active.error());
+  }
+  auto stored = co_await on_pool(disk_, [&] {
+    return objects_.put(*name, bytes, content_type, cache_control, quota_for(*name));
+  });
   if (!stored.ok()) co_return error_answer(request, stored.error());
   const auto& object = stored.value();
   co_return auth::json_answer(
@@ -246,6 +262,9 @@ asio::awaitable<net::Response> StorageApi::download_url(const net::Request& requ
   }
   if (auto allowed = check_download_url(caller.value(), text); !allowed.ok()) {
     co_return error_answer(request, allowed.error());
+  }
+  if (auto active = check_organisation_active(text); !active.ok()) {
+    co_return error_answer(request, active.error());
   }
   auto found = co_await on_pool(disk_, [&] { return objects_.find(text); });
   if (!found.ok()) co_return error_answer(request, found.error());

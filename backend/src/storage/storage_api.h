@@ -12,17 +12,23 @@
 
 #include <boost/asio/thread_pool.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::storage {
 
 class StorageApi {
  public:
+  // Says whether an organisation is active; members of a suspended one may neither upload nor
+  // ask for download addresses.
+  using OrganisationActive = std::function<bool(std::string_view org_id)>;
+
   // `public_url` ("https://quorvel.example.org") is the base of download addresses; without it
   // they are built on the Host the member reached the server at.
   StorageApi(ObjectStore& objects, const auth::TokenVerifier& verifier,
-             std::optional<std::string> public_url);
+             std::optional<std::string> public_url, OrganisationActive organisation_active = {});
   ~StorageApi();
   StorageApi(const StorageApi&) = delete;
   StorageApi& operator=(const StorageApi&) = delete;
@@ -40,10 +46,13 @@ class StorageApi {
                                                  std::string_view encoded_name);
   [[nodiscard]] std::string download_address(const net::Request& request,
                                              const StoredObject& object) const;
+  // permission-denied when `name` belongs to a suspended organisation.
+  [[nodiscard]] Status check_organisation_active(std::string_view name) const;
 
   ObjectStore& objects_;
   const auth::TokenVerifier& verifier_;
   std::optional<std::string> public_url_;
+  OrganisationActive organisation_active_;
   boost::asio::thread_pool disk_;
 };
 

@@ -120,4 +120,18 @@ Status check_download_url(const std::optional<auth::Caller>& caller, std::string
   return denied(name);
 }
 
+std::optional<StorageQuota> quota_for(std::string_view name) {
+  const auto params = match("orgs/{orgId}/users/{uid}/**", name);
+  if (!params) return std::nullopt;
+  return StorageQuota{
+      "orgs/" + std::string(params->at("orgId")) + "/users/" + std::string(params->at("uid")) + "/",
+      kMemberQuotaBytes};
+}
+
+std::optional<std::string_view> organisation_of(std::string_view name) {
+  const auto params = match("orgs/{orgId}/**", name);
+  if (!params) return std::nullopt;
+  return params->at("orgId");
+}
+
 }  // namespace quorvel::storage

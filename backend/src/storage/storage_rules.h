@@ -4,6 +4,7 @@
 
 #include "auth/caller.h"
 #include "auth/result.h"
+#include "storage/object_store.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,8 @@ namespace quorvel::storage {
 
 // Largest avatar, in bytes.
 inline constexpr std::uint64_t kMaxAvatarBytes = std::uint64_t{10} * 1024 * 1024;
+// What one member may keep in their folder orgs/{orgId}/users/{uid}/, all files together.
+inline constexpr std::uint64_t kMemberQuotaBytes = std::uint64_t{50} * 1024 * 1024;
 
 // The content type of an upload's Content-Type header: lower case, without parameters or
 // surrounding spaces ("Image/PNG; q=1" → "image/png").
@@ -27,5 +30,11 @@ Status check_upload(const std::optional<auth::Caller>& caller, std::string_view 
 
 // May `caller` get the download address of `name`? Any member of the organisation that holds it.
 Status check_download_url(const std::optional<auth::Caller>& caller, std::string_view name);
+
+// The quota an upload to `name` counts against: its member's folder, or nothing.
+std::optional<StorageQuota> quota_for(std::string_view name);
+
+// The organisation that holds `name` (its first segments are orgs/{orgId}), or nothing.
+std::optional<std::string_view> organisation_of(std::string_view name);
 
 }  // namespace quorvel::storage

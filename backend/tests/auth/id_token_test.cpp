@@ -82,26 +82,32 @@ TEST(IdToken, RefusesForgedExpiredAndMalformedTokens) {
   }
 }
 
-TEST(IdToken, RevocationCheckSeesUidAndIssueTime) {
+TEST(IdToken, RevocationCheckSeesUidIssueTimeAndGeneration) {
   const IdTokenSigner signer(key_from('a'));
   const auto now = epoch_seconds();
   std::string seen_uid;
   std::int64_t seen_iat = 0;
-  const IdTokenVerifier verifier(key_from('a'), [&](const std::string& uid, std::int64_t iat) {
-    seen_uid = uid;
-    seen_iat = iat;
+  std::int64_t seen_generation = 0;
+  const IdTokenVerifier verifier(key_from('a'), [&](const quorvel::auth::IssuedToken& token) {
+    seen_uid = token.uid;
+    seen_iat = token.issued_at;
+    seen_generation = token.generation;
     return true;
   });
-  EXPECT_FALSE(verifier.verify(signer.mint(member(), now)));
+  auto subject = member();
+  subject.generation = 7;
+  subject.custom_claims["gen"] = 1;  // a custom claim cannot shadow the generation either
+  EXPECT_FALSE(verifier.verify(signer.mint(subject, now)));
   EXPECT_EQ(seen_uid, "u1");
   EXPECT_EQ(seen_iat, now);
+  EXPECT_EQ(seen_generation, 7);
 }
 
 TEST(IdToken, RememberedTokensAreStillCheckedForRevocation) {
   const IdTokenSigner signer(key_from('a'));
   bool revoked = false;
   const IdTokenVerifier verifier(key_from('a'),
-                                 [&](const std::string&, std::int64_t) { return revoked; });
+                                 [&](const quorvel::auth::IssuedToken&) { return revoked; });
   const auto token = signer.mint(member(), epoch_seconds());
   ASSERT_TRUE(verifier.verify(token));
   EXPECT_EQ(verifier.verify(token)->org_id, "acme");  // answered from what it remembers

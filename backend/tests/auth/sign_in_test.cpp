@@ -1,6 +1,8 @@
 // Sign-in, refresh and sign-out against a real server process over real sockets.
 #include "admin/platform.h"
+#include "auth/account_store.h"
 #include "auth/base64url.h"
+#include "auth/id_token.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -111,13 +113,64 @@ TEST_F(SignInTest, RefreshCarriesChangedClaimsAndSignOutRevokes) {
   const auto refreshed = post("/v1/auth/refresh", {{"refreshToken", refresh_token}}, &status);
   ASSERT_EQ(status, 200) << refreshed;
   EXPECT_EQ(claims_of(refreshed["idToken"])["orgId"], "globex");
-  EXPECT_EQ(refreshed["refreshToken"], refresh_token);
+  const auto next_token = refreshed["refreshToken"].get<std::string>();
+  EXPECT_NE(next_token, refresh_token);
 
-  EXPECT_EQ(post("/v1/auth/signOut", {{"refreshToken", refresh_token}}, &status), json::object());
+  // Signing out with the current token ends the session, earlier tokens of it included.
+  EXPECT_EQ(post("/v1/auth/signOut", {{"refreshToken", next_token}}, &status), json::object());
   EXPECT_EQ(status, 200);
-  const auto refused = post("/v1/auth/refresh", {{"refreshToken", refresh_token}}, &status);
-  EXPECT_EQ(status, 401);
-  EXPECT_EQ(refused["error"]["code"], "auth/user-token-expired");
+  for (const auto& token : {refresh_token, next_token}) {
+    const auto refused = post("/v1/auth/refresh", {{"refreshToken", token}}, &status);
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(refused["error"]["code"], "auth/user-token-expired");
+  }
+}
+
+TEST_F(SignInTest, RefreshTokensRotateAndALateCopyEndsTheSession) {
+  const auto session = post("/v1/auth/signIn",
+                            {{"email", "lea.martin@exemple.fr"}, {"password", "bon-mot-de-passe"}});
+  const auto first = session["refreshToken"].get<std::string>();
+  int status = 0;
+  const auto next = post("/v1/auth/refresh", {{"refreshToken", first}}, &status);
+  ASSERT_EQ(status, 200) << next;
+  EXPECT_NE(next["refreshToken"], first);
+  // The answer may have been lost: the same token sent again at once gets a successor too.
+  const auto retried = post("/v1/auth/refresh", {{"refreshToken", first}}, &status);
+  ASSERT_EQ(status, 200) << retried;
+  EXPECT_NE(retried["refreshToken"], next["refreshToken"]);
+
+  // Later, only a copy can still hold the retired token: using it ends the whole session.
+  with_platform([&](auto& platform) {
+    const auto late = quorvel::auth::epoch_seconds() + quorvel::auth::kRefreshReuseGraceSeconds + 1;
+    EXPECT_EQ(platform.accounts().rotate_session(first, late).outcome,
+              quorvel::auth::RotationOutcome::kReused);
+  });
+  for (const auto& current : {next["refreshToken"], retried["refreshToken"]}) {
+    EXPECT_EQ(post("/v1/auth/refresh", {{"refreshToken", current}}, &status)["error"]["code"],
+              "auth/user-token-expired");
+    EXPECT_EQ(status, 401);
+  }
+}
+
+TEST_F(SignInTest, RefreshSessionsEndAfterTheirAbsoluteLifetimeEvenWhenUsed) {
+  auto token = post("/v1/auth/signIn", {{"email", "lea.martin@exemple.fr"},
+                                        {"password", "bon-mot-de-passe"}})["refreshToken"]
+                   .get<std::string>();
+  with_platform([&](auto& platform) {
+    constexpr std::int64_t kDay = std::int64_t{24} * 3600;
+    const auto start = quorvel::auth::epoch_seconds();
+    // Used every 80 days, never idle for long, the session still ends 180 days after sign-in.
+    for (const std::int64_t day : {80, 160}) {
+      auto rotated = platform.accounts().rotate_session(token, start + day * kDay);
+      ASSERT_EQ(rotated.outcome, quorvel::auth::RotationOutcome::kRotated) << day;
+      token = rotated.refresh_token;
+    }
+    EXPECT_EQ(platform.accounts().rotate_session(token, start + 181 * kDay).outcome,
+              quorvel::auth::RotationOutcome::kExpired);
+  });
+  int status = 0;
+  EXPECT_EQ(post("/v1/auth/refresh", {{"refreshToken", token}}, &status)["error"]["code"],
+            "auth/user-token-expired");
 }
 
 TEST_F(SignInTest, PasswordChangeAndDisablingEndSessions) {
@@ -181,6 +234,38 @@ TEST_F(SignInTest, ManyFailuresFromOneAddressThrottleEveryAccount) {
            {{"email", "lea.martin@exemple.fr"}, {"password", "bon-mot-de-passe"}}, &status);
   EXPECT_EQ(status, 429);
   EXPECT_EQ(limited["error"]["code"], "auth/too-many-requests");
+}
+
+TEST_F(SignInTest, BehindATrustedProxyEachClientHasItsOwnThrottle) {
+  server_ = std::make_unique<ServerProcess>(
+      std::vector<std::string>{"--data-dir", data_dir_.string(), "--trusted-proxies", "127.0.0.1"});
+  const auto sign_in = [&](const std::string& email, const std::string& password,
+                           const std::string& forwarded) {
+    const json body = {{"email", email}, {"password", password}};
+    return http_request(server_->port(), "POST", "/v1/auth/signIn", body.dump(),
+                        {"Content-Type: application/json", "X-Forwarded-For: " + forwarded})
+        .status;
+  };
+  // One client guesses through the proxy until it is limited.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    EXPECT_EQ(sign_in("inconnu" + std::to_string(attempt) + "@exemple.fr", "x", "203.0.113.7"),
+              400);
+  }
+  const struct {
+    const char* name;
+    std::string forwarded;  // as the proxy passes it on: what the client sent, then its address
+    int status;
+  } cases[] = {
+      {"the guessing client", "203.0.113.7", 429},
+      {"another client behind the same proxy", "198.51.100.9", 200},
+      {"the guessing client claiming another address", "198.51.100.9, 203.0.113.7", 429},
+      {"the guessing client writing garbage first", "not-an-address, 203.0.113.7", 429},
+      {"through a second trusted hop", "203.0.113.7, 127.0.0.1", 429},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign_in("lea.martin@exemple.fr", "bon-mot-de-passe", c.forwarded), c.status)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class DocumentsFixture : public ::testing::Test {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(data_dir_);
     seed({
-        R"({"op":"set","path":"orgs/o1","data":{"name":"Acme","isActive":false}})",
+        R"({"op":"set","path":"orgs/o1","data":{"name":"Acme","isActive":true}})",
         R"({"op":"set","path":"orgs/o2","data":{"name":"Other"}})",
         R"({"op":"set","path":"orgs/o1/users/u1","data":{"pseudo":"Marie","role":"member","primaryServiceId":"s1","dovoVodir":10}})",
         R"({"op":"set","path":"orgs/o1/users/u2","data":{"pseudo":"Zoé","role":"member"}})",

@@ -10,6 +10,26 @@ namespace {
 
 using DocumentsHttp = DocumentsFixture;
 
+// A commit updating fields of u1's profile.
+std::string profile_update(const nlohmann::json& fields) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [path, value] : fields.items()) {
+    list.push_back({{"path", nlohmann::json::array({path})}, {"value", value}});
+  }
+  return nlohmann::json{
+      {"writes", {{{"op", "update"}, {"path", "orgs/o1/users/u1"}, {"fields", list}}}}}
+      .dump();
+}
+
+std::string features_seen(std::size_t count, std::size_t key_bytes) {
+  nlohmann::json seen = nlohmann::json::object();
+  for (std::size_t i = 0; i < count; ++i) {
+    auto key = std::to_string(i);
+    seen[key + std::string(key_bytes - key.size(), 'k')] = true;
+  }
+  return profile_update({{"featuresSeen", seen}});
+}
+
 TEST_F(DocumentsHttp, AccessRulesAndTenancy) {
   struct Case {
     std::string name;
@@ -18,9 +38,10 @@ TEST_F(DocumentsHttp, AccessRulesAndTenancy) {
     std::string who;  // u1, u2, x, none, bad
     std::string code;
   };
+  const std::string storage = "http://localhost:8787/v1/storage/o/";
   const std::vector<Case> cases{
       {"own profile", "get", R"({"path":"orgs/o1/users/u1"})", "u1", "ok"},
-      {"suspended organisation stays readable", "get", R"({"path":"orgs/o1"})", "u1", "ok"},
+      {"own organisation", "get", R"({"path":"orgs/o1"})", "u1", "ok"},
       {"another organisation", "get", R"({"path":"orgs/o1/users/u1"})", "x", "permission-denied"},
       {"anonymous", "get", R"({"path":"orgs/o1/users/u1"})", "none", "permission-denied"},
       {"bad token", "get", R"({"path":"orgs/o1/users/u1"})", "bad", "unauthenticated"},
@@ -80,6 +101,37 @@ TEST_F(DocumentsHttp, AccessRulesAndTenancy) {
       {"delete own notification", "commit",
        R"({"writes":[{"op":"delete","path":"orgs/o1/users/u1/notifications/n1"}]})", "u1",
        "permission-denied"},
+      // Photos: only the member's own stored files.
+      {"own stored photo", "commit",
+       profile_update(
+           {{"photoURL", storage + "orgs%2Fo1%2Fusers%2Fu1%2Favatar%2Fa.png?token=Abc_-9"},
+            {"photoPath", "orgs/o1/users/u1/avatar/a.png"}}),
+       "u1", "ok"},
+      {"photo removed", "commit", profile_update({{"photoURL", nullptr}, {"photoPath", nullptr}}),
+       "u1", "ok"},
+      {"script as photo address", "commit", profile_update({{"photoURL", "javascript:alert(1)"}}),
+       "u1", "permission-denied"},
+      {"photo on another site", "commit",
+       profile_update({{"photoURL", "https://tracker.example/pixel.png"}}), "u1",
+       "permission-denied"},
+      {"another member's stored photo", "commit",
+       profile_update({{"photoURL", storage + "orgs%2Fo1%2Fusers%2Fu2%2Favatar%2Fa.png?token=x"}}),
+       "u1", "permission-denied"},
+      {"photo address leaving the folder", "commit",
+       profile_update({{"photoURL", storage + "orgs%2Fo1%2Fusers%2Fu1%2F..%2Fu2%2Fa.png?token=x"}}),
+       "u1", "permission-denied"},
+      {"photo address with more after the token", "commit",
+       profile_update(
+           {{"photoURL", storage + "orgs%2Fo1%2Fusers%2Fu1%2Fa.png?token=x\"onerror=\"alert(1)"}}),
+       "u1", "permission-denied"},
+      {"another member's photo path", "commit",
+       profile_update({{"photoPath", "orgs/o1/users/u2/avatar/a.png"}}), "u1", "permission-denied"},
+      {"photo path that is not text", "commit", profile_update({{"photoPath", 12}}), "u1",
+       "permission-denied"},
+      // featuresSeen stays small: every colleague reads it with the profile.
+      {"features seen at the limits", "commit", features_seen(100, 64), "u1", "ok"},
+      {"too many features seen", "commit", features_seen(101, 8), "u1", "permission-denied"},
+      {"feature key too long", "commit", features_seen(1, 65), "u1", "permission-denied"},
   };
   for (const auto& c : cases) {
     const std::string token = c.who == "u1"    ? token_u1_
@@ -265,6 +317,14 @@ TEST_F(DocumentsHttp, CorsAllowsConfiguredOriginsOnly) {
                    {"Origin: https://evil.example", "Authorization: Bearer " + token_u1_});
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body.find("Acme"), std::string::npos);
+
+  // The web client's development server is an origin in development mode only.
+  EXPECT_EQ(preflight("http://localhost:3000").status, 403);
+  const ServerProcess development({"--dev"});
+  const auto dev_preflight =
+      http_request(development.port(), "OPTIONS", "/v1/get", "",
+                   {"Origin: http://localhost:3000", "Access-Control-Request-Method: POST"});
+  EXPECT_EQ(dev_preflight.status, 204);
 }
 
 }  // namespace

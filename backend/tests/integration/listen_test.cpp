@@ -97,7 +97,7 @@ TEST_F(Listen, TargetsGetFirstSnapshotsThenChanges) {
 }
 
 // An administration command in another process (here: a store opened by the test on the
-// server's data folder) deactivates the organisation: open pages see it without reloading.
+// server's data folder) renames the organisation: open pages see it without reloading.
 TEST_F(Listen, CommitsOfAnotherProcessReachOpenListeners) {
   WsClient ws(server_->port());
   ws.send({{"type", "auth"}, {"token", token_u1_}});
@@ -108,7 +108,7 @@ TEST_F(Listen, CommitsOfAnotherProcessReachOpenListeners) {
            {"query", {{"collection", "orgs/o1/users"}, {"orderBy", {{{"field", "pseudo"}}}}}}});
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ws.receive());
 
-  seed({R"({"op":"update","path":"orgs/o1","fields":[{"path":"isActive","value":true}]})",
+  seed({R"({"op":"update","path":"orgs/o1","fields":[{"path":"name","value":"Acme SA"}]})",
         R"({"op":"set","path":"orgs/o1/users/u4","data":{"pseudo":"Anne","role":"member"}})"});
   std::map<int, nlohmann::json> seen;
   for (int i = 0; i < 2; ++i) {
@@ -116,7 +116,7 @@ TEST_F(Listen, CommitsOfAnotherProcessReachOpenListeners) {
     ASSERT_TRUE(m) << "snapshot " << i;
     seen[(*m)["targetId"].get<int>()] = *m;
   }
-  EXPECT_EQ(seen[1]["document"]["data"]["isActive"], true);
+  EXPECT_EQ(seen[1]["document"]["data"]["name"], "Acme SA");
   EXPECT_EQ(ids(seen[2]), (std::vector<std::string>{"u4", "u3", "u1", "u2"}));
 
   // The server's own commits go on after the other process's, with later versions.

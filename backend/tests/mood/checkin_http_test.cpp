@@ -311,22 +311,23 @@ TEST_F(CheckinHttp, OwnershipComparesTheWholeUid) {
   };
   for (const auto& c : reads) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(code_of(call("get", {{"path", "orgs/o1/checkins/" + c.id}}, c.token).second),
-              c.code);
+    EXPECT_EQ(code_of(call("get", {{"path", "orgs/o1/checkins/" + c.id}}, c.token).second), c.code);
     WsClient live(server_->port());
     live.send({{"type", "auth"}, {"token", c.token}});
     live.send({{"type", "listen"}, {"targetId", 1}, {"document", "orgs/o1/checkins/" + c.id}});
-    const auto answer = live.receive_until(
-        [](const json& m) { return m.value("type", "") != "auth"; });
+    const auto answer =
+        live.receive_until([](const json& m) { return m.value("type", "") != "auth"; });
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->value("type", ""), c.code == "ok" ? "snapshot" : "error") << *answer;
   }
 
-  // Nor may u1 create a check-in under u1_x's id, even one that names u1 inside.
+  // Nor may u1 create a check-in under the id of a member whose uid starts with u1_.
   auto forged = checkin("u1", "working", week_);
-  forged["id"] = "u1_x_" + key;
-  forged["weekKey"] = "x_" + key;
-  EXPECT_EQ(code_of(call("commit", {{"writes", {create(theirs, forged)}}}, token_u1_).second),
+  forged["id"] = "u1_y_" + key;
+  forged["weekKey"] = "y_" + key;
+  EXPECT_EQ(code_of(call("commit", {{"writes", {create("orgs/o1/checkins/u1_y_" + key, forged)}}},
+                         token_u1_)
+                        .second),
             "permission-denied");
 }
 

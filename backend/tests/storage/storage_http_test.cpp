@@ -272,6 +272,30 @@ TEST_F(StorageHttpTest, TakesTenMebibytesAndRefusesOneByteMore) {
   EXPECT_EQ(error_code(refused), "invalid-argument");
 }
 
+TEST_F(StorageHttpTest, EachMemberKeepsAtMostFiftyMebibytes) {
+  const std::string folder = "orgs/acme/users/lea/avatar/";
+  const std::string large(kTenMiB - 1024, 'x');
+  const std::string small(std::size_t{8} * 1024, 'y');
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(upload(lea_, percent_encode(folder + "a" + std::to_string(i) + ".png"), large).status,
+              200)
+        << i;
+  }
+  // Past the quota: refused clearly, and nothing stored.
+  const auto refused = upload(lea_, percent_encode(folder + "a6.png"), small);
+  EXPECT_EQ(refused.status, 429);
+  const auto error = json::parse(refused.body)["error"];
+  EXPECT_EQ(error["code"], "resource-exhausted");
+  EXPECT_EQ(error["details"]["quotaBytes"], 50 * 1024 * 1024);
+  EXPECT_EQ(error["details"]["usedBytes"], 5 * large.size());
+  EXPECT_EQ(error_code(ask_url(lea_, folder + "a6.png")), "not-found");
+
+  // Replacing a file counts only its new bytes; another member has a quota of their own.
+  EXPECT_EQ(upload(lea_, percent_encode(folder + "a1.png"), small).status, 200);
+  EXPECT_EQ(upload(lea_, percent_encode(folder + "a6.png"), small).status, 200);
+  EXPECT_EQ(upload(tom_, percent_encode("orgs/acme/users/tom/avatar/t.png"), large).status, 200);
+}
+
 TEST_F(StorageHttpTest, DownloadAddressesAreForMembersOfTheOrganisation) {
   ASSERT_EQ(upload(lea_, percent_encode(kLeaAvatar), kPicture).status, 200);
   EXPECT_EQ(error_code(ask_url(eve_, kLeaAvatar)), "permission-denied");

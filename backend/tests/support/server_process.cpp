@@ -96,10 +96,10 @@ void ServerProcess::restart() {
 }
 
 std::string mint_token(const std::filesystem::path& data_dir, const std::string& uid,
-                       const std::string& org) {
-  const std::string command = std::string(QUORVEL_SERVER_BINARY) +
-                              " admin mint-token --data-dir '" + data_dir.string() + "' --uid '" +
-                              uid + "' --org '" + org + "'";
+                       const std::string& org, int expires_in) {
+  std::string command = std::string(QUORVEL_SERVER_BINARY) + " admin mint-token --data-dir '" +
+                        data_dir.string() + "' --uid '" + uid + "' --org '" + org + "'";
+  if (expires_in > 0) command += " --expires-in " + std::to_string(expires_in);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run mint-token");
   std::string output;

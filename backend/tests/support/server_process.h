@@ -50,8 +50,9 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
-// Runs `quorvel-server admin mint-token` for the data folder and returns the ID token.
+// Runs `quorvel-server admin mint-token` for the data folder and returns the ID token, valid for
+// `expires_in` seconds (0: the usual hour).
 std::string mint_token(const std::filesystem::path& data_dir, const std::string& uid,
-                       const std::string& org);
+                       const std::string& org, int expires_in = 0);
 
 }  // namespace quorvel::testing

@@ -196,6 +196,13 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   auto profile = admin_.documents().get("orgs/" + org_id.value() + "/users/" + caller_uid);
   if (!profile.ok()) return profile.error();
   if (!profile.value() || profile.value()->value("isActive", false) != true) return not_member;
+  auto org = admin_.documents().get("orgs/" + org_id.value());
+  if (!org.ok()) return org.error();
+  if (org.value() && org.value()->contains("isActive") && org.value()->at("isActive") == false) {
+    return Error{"permission-denied",
+                 "Organisation suspendue : l'accès est en pause.",
+                 {{"reason", "organisation-suspended"}}};
+  }
 
   const std::string path = invitations_path(org_id.value()) + "/" + invitation_id.value();
   auto read = admin_.documents().read(path);

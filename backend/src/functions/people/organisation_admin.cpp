@@ -74,17 +74,9 @@ Status OrganisationAdmin::put_organisation(const OrganisationSpec& spec) {
       return Error{"invalid-argument", "Les jours de check-in vont de 1 (lundi) à 7 (dimanche)."};
     }
   }
-  nlohmann::json data = {{"id", spec.id},
-                         {"name", spec.name},
-                         {"logoUrl", spec.logo_url},
-                         {"isActive", spec.is_active},
-                         {"settings", {{"moodDays", spec.mood_days}}},
-                         {"updatedAt", server_timestamp()}};
-  if (!spec.dovovodi_rettings.is_null()) data["dovovodiRettings"] = spec.dovovodi_rettings;
   auto existing = documents_.get(org_path(spec.id));
   if (!existing.ok()) return existing.error();
-  if (!existing.value()) data["createdAt"] = server_timestamp();
-  return documents_.commit(nlohmann::json::array({set_write(org_path(spec.id), data, true)}));
+  return documents_.commit(nlohmann::json::array({organisation_write(spec, !existing.value())}));
 }
 
 Status OrganisationAdmin::set_active(const std::string& org_id, bool active) {
@@ -108,12 +100,7 @@ Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSp
       return Error{"invalid-argument", "Un service ne peut pas être placé sous lui-même."};
     }
   }
-  nlohmann::json data = {{"id", spec.id},
-                         {"name", spec.name},
-                         {"parentId", spec.parent_id ? nlohmann::json(*spec.parent_id) : nullptr},
-                         {"isActive", spec.is_active}};
-  return documents_.commit(
-      nlohmann::json::array({set_write(org_path(org_id) + "/services/" + spec.id, data, true)}));
+  return documents_.commit(nlohmann::json::array({service_write(org_id, spec)}));
 }
 
 Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
@@ -125,11 +112,7 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   if (!known_role(spec.role)) {
     return Error{"invalid-argument", "Rôle inconnu : « admin », « manager » ou « member »."};
   }
-  std::vector<std::string> service_ids = spec.service_ids;
-  if (spec.primary_service_id && std::find(service_ids.begin(), service_ids.end(),
-                                           *spec.primary_service_id) == service_ids.end()) {
-    service_ids.insert(service_ids.begin(), *spec.primary_service_id);
-  }
+  const auto service_ids = member_service_ids(spec);
   if (!service_ids.empty()) {
     auto all = services(org_id);
     if (!all.ok()) return all.error();
@@ -148,34 +131,8 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   if (!account.ok()) return account.error();
   const std::string uid = account.value().uid;
 
-  std::string display_name = spec.first_name;
-  if (!spec.last_name.empty()) display_name += (display_name.empty() ? "" : " ") + spec.last_name;
-  if (display_name.empty()) display_name = account.value().email;
-  nlohmann::json profile = {{"id", uid},
-                            {"orgId", org_id},
-                            {"email", account.value().email},
-                            {"displayName", display_name},
-                            {"firstName", spec.first_name},
-                            {"lastName", spec.last_name},
-                            {"photoURL", nullptr},
-                            {"photoPath", nullptr},
-                            {"role", spec.role},
-                            {"isManager", spec.is_manager || spec.role == kRoleManager},
-                            {"serviceIds", service_ids},
-                            {"isActive", true},
-                            {"dovoVodir", 0},
-                            {"featuresSeen", nlohmann::json::object()},
-                            {"createdAt", server_timestamp()},
-                            {"updatedAt", server_timestamp()}};
-  if (spec.primary_service_id) profile["primaryServiceId"] = *spec.primary_service_id;
-  if (spec.team_id) profile["teamId"] = *spec.team_id;
-  const nlohmann::json wallet = {{"balance", 0},
-                                 {"giftsToday", 0},
-                                 {"lastGiftDate", nullptr},
-                                 {"pendingCelebration", nullptr}};
-  auto written = documents_.commit(
-      nlohmann::json::array({create_write(org_path(org_id) + "/users/" + uid, profile),
-                             create_write(org_path(org_id) + "/wallets/" + uid, wallet)}));
+  auto written =
+      documents_.commit(member_writes(org_id, account.value().uid, account.value().email, spec));
   if (!written.ok()) {
     // Without its profile the account would be a member of nothing: take it back.
     static_cast<void>(accounts_.remove(uid));
@@ -228,11 +185,77 @@ Status OrganisationAdmin::set_manager_scope(const std::string& org_id, const std
       return not_found("Service " + id);
     }
   }
+  return documents_.commit(nlohmann::json::array(
+      {scope_write(org_id, uid, service_ids, with_descendants(all.value(), service_ids))}));
+}
+
+std::vector<std::string> member_service_ids(const MemberSpec& spec) {
+  std::vector<std::string> service_ids = spec.service_ids;
+  if (spec.primary_service_id && std::find(service_ids.begin(), service_ids.end(),
+                                           *spec.primary_service_id) == service_ids.end()) {
+    service_ids.insert(service_ids.begin(), *spec.primary_service_id);
+  }
+  return service_ids;
+}
+
+nlohmann::json organisation_write(const OrganisationSpec& spec, bool creating) {
+  nlohmann::json data = {{"id", spec.id},
+                         {"name", spec.name},
+                         {"logoUrl", spec.logo_url},
+                         {"isActive", spec.is_active},
+                         {"settings", {{"moodDays", spec.mood_days}}},
+                         {"updatedAt", server_timestamp()}};
+  if (!spec.dovovodi_rettings.is_null()) data["dovovodiRettings"] = spec.dovovodi_rettings;
+  if (creating) data["createdAt"] = server_timestamp();
+  return set_write(org_path(spec.id), data, true);
+}
+
+nlohmann::json service_write(const std::string& org_id, const ServiceSpec& spec) {
+  nlohmann::json data = {{"id", spec.id},
+                         {"name", spec.name},
+                         {"parentId", spec.parent_id ? nlohmann::json(*spec.parent_id) : nullptr},
+                         {"isActive", spec.is_active}};
+  return set_write(org_path(org_id) + "/services/" + spec.id, data, true);
+}
+
+nlohmann::json member_writes(const std::string& org_id, const std::string& uid,
+                             const std::string& email, const MemberSpec& spec) {
+  std::string display_name = spec.first_name;
+  if (!spec.last_name.empty()) display_name += (display_name.empty() ? "" : " ") + spec.last_name;
+  if (display_name.empty()) display_name = email;
+  nlohmann::json profile = {{"id", uid},
+                            {"orgId", org_id},
+                            {"email", email},
+                            {"displayName", display_name},
+                            {"firstName", spec.first_name},
+                            {"lastName", spec.last_name},
+                            {"photoURL", nullptr},
+                            {"photoPath", nullptr},
+                            {"role", spec.role},
+                            {"isManager", spec.is_manager || spec.role == kRoleManager},
+                            {"serviceIds", member_service_ids(spec)},
+                            {"isActive", true},
+                            {"dovoVodir", 0},
+                            {"featuresSeen", nlohmann::json::object()},
+                            {"createdAt", server_timestamp()},
+                            {"updatedAt", server_timestamp()}};
+  if (spec.primary_service_id) profile["primaryServiceId"] = *spec.primary_service_id;
+  if (spec.team_id) profile["teamId"] = *spec.team_id;
+  const nlohmann::json wallet = {{"balance", 0},
+                                 {"giftsToday", 0},
+                                 {"lastGiftDate", nullptr},
+                                 {"pendingCelebration", nullptr}};
+  return nlohmann::json::array({create_write(org_path(org_id) + "/users/" + uid, profile),
+                                create_write(org_path(org_id) + "/wallets/" + uid, wallet)});
+}
+
+nlohmann::json scope_write(const std::string& org_id, const std::string& uid,
+                           const std::vector<std::string>& service_ids,
+                           const std::vector<std::string>& all_service_ids) {
   const nlohmann::json scope = {{"serviceIds", service_ids},
-                                {"allServiceIds", with_descendants(all.value(), service_ids)},
+                                {"allServiceIds", all_service_ids},
                                 {"updatedAt", server_timestamp()}};
-  return documents_.commit(
-      nlohmann::json::array({set_write(org_path(org_id) + "/managerScopes/" + uid, scope)}));
+  return set_write(org_path(org_id) + "/managerScopes/" + uid, scope);
 }
 
 }  // namespace quorvel::functions

@@ -90,4 +90,17 @@ std::vector<std::string> with_descendants(const std::vector<StoredDocument>& ser
 // Checks an id given on a command line or in a payload: letters, digits, '-' and '_', 1–128.
 Status check_id(const std::string& id, const char* what);
 
+// The writes behind the operations above, checking nothing, for callers that gather several
+// into one commit (the demo seed).
+nlohmann::json organisation_write(const OrganisationSpec& spec, bool creating);
+nlohmann::json service_write(const std::string& org_id, const ServiceSpec& spec);
+// The member's profile and wallet (an array of two writes) for an existing account.
+nlohmann::json member_writes(const std::string& org_id, const std::string& uid,
+                             const std::string& email, const MemberSpec& spec);
+nlohmann::json scope_write(const std::string& org_id, const std::string& uid,
+                           const std::vector<std::string>& service_ids,
+                           const std::vector<std::string>& all_service_ids);
+// A member's services: the given ones, the primary one first when missing.
+std::vector<std::string> member_service_ids(const MemberSpec& spec);
+
 }  // namespace quorvel::functions

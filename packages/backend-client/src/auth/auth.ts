@@ -103,15 +103,20 @@ export class Auth {
     return `quorvel.auth:${this.app.options.backendUrl}:${this.app.name}`;
   }
 
+  /** The session saved in the persistence, if any. */
+  private saved(): Pick<Session, 'uid' | 'email' | 'refreshToken'> | null {
+    try {
+      const saved = JSON.parse(this.store.read(this.storageKey) ?? 'null') as Session | null;
+      return saved?.uid && saved.refreshToken ? saved : null;
+    } catch {
+      return null; // unreadable: treated as signed out
+    }
+  }
+
   /** Picks up the saved session and gets a fresh ID token for it before reporting the user. */
   private async restore(): Promise<void> {
-    let saved: Session | null = null;
-    try {
-      saved = JSON.parse(this.store.read(this.storageKey) ?? 'null') as Session | null;
-    } catch {
-      // unreadable: treated as signed out
-    }
-    if (!saved?.uid || !saved.refreshToken) return;
+    const saved = this.saved();
+    if (!saved) return;
     this.session = {
       uid: saved.uid,
       email: saved.email,
@@ -144,6 +149,10 @@ export class Auth {
   private async exchangeRefreshToken(): Promise<string | null> {
     const session = this.session;
     if (!session) return null;
+    // Each refresh retires the token it sends. Another window sharing this persistence may have
+    // rotated it meanwhile: the saved one is then the newest, and sending ours would end the session.
+    const saved = this.saved();
+    if (saved?.uid === session.uid) session.refreshToken = saved.refreshToken;
     let answer: TokenAnswer;
     try {
       answer = await requestJson<TokenAnswer>(this.app as AppInternals, ACCOUNT_ENDPOINTS.refresh, {

@@ -68,7 +68,22 @@ function target(path: string) {
   return handler;
 }
 
+/** An unsigned token with the claims the connection reads (sub and exp). */
+function jwt(sub: string, expiresInSeconds: number): string {
+  const encode = (value: object) => btoa(JSON.stringify(value)).replace(/=+$/, '');
+  const exp = Math.floor(Date.now() / 1000) + expiresInSeconds;
+  return `${encode({ alg: 'EdDSA' })}.${encode({ sub, exp })}.sig`;
+}
+
 const settle = () => vi.advanceTimersByTimeAsync(0);
+
+/** Lets `ms` pass on a live connection, the server answering its pings. */
+async function liveFor(ms: number): Promise<void> {
+  for (let left = ms; left > 0; left -= 5_000) {
+    await vi.advanceTimersByTimeAsync(Math.min(5_000, left));
+    FakeSocket.all[FakeSocket.all.length - 1]!.receive({ type: 'pong' });
+  }
+}
 const latest = () => FakeSocket.all[FakeSocket.all.length - 1]!;
 
 beforeEach(() => {
@@ -201,6 +216,95 @@ describe('ListenConnection', () => {
       { type: 'auth', token: 'stale' },
       { type: 'auth', token: 'fresh' },
     ]);
+    connection.close();
+  });
+
+  it('renews the token of the same account, and signs in again for another one', async () => {
+    const first = jwt('lea', 3600);
+    const { app, setToken } = appWithToken(first);
+    const connection = new ListenConnection(app);
+    connection.add(target('a/1'));
+    latest().open();
+    await settle();
+    const renewed = jwt('lea', 3601);
+    setToken(renewed);
+    await settle();
+    expect(latest().sent.at(-1)).toEqual({ type: 'renew', token: renewed });
+    const other = jwt('hugo', 3600);
+    setToken(other);
+    await settle();
+    expect(latest().sent.at(-1)).toEqual({ type: 'auth', token: other });
+    expect(FakeSocket.all).toHaveLength(1);
+    connection.close();
+  });
+
+  it('asks for a fresh token shortly before the socket one expires, and sends it', async () => {
+    let token = jwt('lea', 600);
+    const { app } = appWithToken(token);
+    app.getToken = async () => token;
+    const connection = new ListenConnection(app);
+    connection.add(target('a/1'));
+    latest().open();
+    await settle();
+    token = jwt('lea', 4200);
+    await liveFor(5 * 60_000);
+    expect(latest().sent.filter((m) => m.type === 'renew')).toEqual([]);
+    await liveFor(60_000); // 4 minutes before expiry
+    expect(FakeSocket.all).toHaveLength(1);
+    expect(latest().sent.filter((m) => m.type === 'renew')).toEqual([{ type: 'renew', token }]);
+    connection.close();
+  });
+
+  it('signs in again with a forced refresh and listens again when the server ends the session', async () => {
+    const { app } = appWithToken(jwt('lea', 3600));
+    const fresh = jwt('lea', 3600);
+    const forced: boolean[] = [];
+    app.getToken = async (force?: boolean) => {
+      forced.push(force === true);
+      return force ? fresh : jwt('lea', 3600);
+    };
+    const connection = new ListenConnection(app);
+    const kept = target('a/1');
+    connection.add(kept);
+    connection.add(target('a/2'));
+    latest().open();
+    await settle();
+    latest().receive({
+      type: 'error',
+      error: { code: 'unauthenticated', message: 'Accès révoqué.', details: { reason: 'revoked' } },
+    });
+    await settle();
+    expect(forced.at(-1)).toBe(true);
+    expect(latest().types().slice(-3)).toEqual(['auth', 'listen:1', 'listen:2']);
+    expect(latest().sent.at(-3)).toEqual({ type: 'auth', token: fresh });
+    expect(kept.errors).toEqual([]);
+    connection.close();
+  });
+
+  it('starts over anonymously when the ended session cannot be refreshed', async () => {
+    const { app } = appWithToken(jwt('lea', 3600));
+    app.getToken = async (force?: boolean) => {
+      if (force) throw new Error('auth/user-disabled');
+      return null;
+    };
+    const connection = new ListenConnection(app);
+    connection.add(target('a/1'));
+    latest().open();
+    await settle();
+    latest().receive({
+      type: 'error',
+      error: {
+        code: 'unauthenticated',
+        message: 'Session expirée.',
+        details: { reason: 'expired' },
+      },
+    });
+    await settle();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(FakeSocket.all).toHaveLength(2);
+    latest().open();
+    await settle();
+    expect(latest().types()).toEqual(['listen:1']);
     connection.close();
   });
 

@@ -1,7 +1,8 @@
 // The one WebSocket that carries every live target of a client. It signs in with the current ID
-// token, reconnects with back-off when dropped, and then listens to every open target again so that
-// each one receives a fresh full snapshot.
+// token, renews that token on the socket before it expires, reconnects with back-off when dropped,
+// and then listens to every open target again so that each one receives a fresh full snapshot.
 import type { AppInternals } from '../app/app';
+import { decodeClaims } from '../auth/token';
 import { backoffDelay } from '../internal/backoff';
 import type { BackendError } from '../internal/errors';
 import { errorFromAnswer } from '../internal/http';
@@ -27,6 +28,8 @@ const HEARTBEAT_MS = 25_000;
 const PONG_TIMEOUT_MS = 10_000;
 const RECONNECT_BASE_MS = 250;
 const RECONNECT_MAX_MS = 15_000;
+/** The socket's token is renewed this long before it expires (the server stops at expiry). */
+const RENEW_LEAD_MS = 4 * 60_000;
 
 export class ListenConnection {
   private socket?: WebSocket;
@@ -38,6 +41,7 @@ export class ListenConnection {
   private reconnectTimer?: ReturnType<typeof setTimeout>;
   private heartbeatTimer?: ReturnType<typeof setInterval>;
   private pongTimer?: ReturnType<typeof setTimeout>;
+  private renewTimer?: ReturnType<typeof setTimeout>;
   private closed = false;
   private sentToken: string | null = null;
   /** Set once a refused token has been replaced on this socket, so a refusal cannot loop. */
@@ -107,13 +111,59 @@ export class ListenConnection {
     if (socket !== this.socket) return;
     this.failedAttempts = 0;
     this.retriedAuth = false;
+    this.signIn(token);
+    this.listenToAll();
+    this.ready = true;
+    this.heartbeatTimer = setInterval(() => this.heartbeat(), HEARTBEAT_MS);
+  }
+
+  private signIn(token: string | null): void {
     this.sentToken = token;
     if (token) this.send({ type: 'auth', token });
+    this.scheduleRenewal(token);
+  }
+
+  private listenToAll(): void {
     for (const [targetId, handler] of this.targets) {
       this.send({ type: 'listen', targetId, ...handler.request });
     }
-    this.ready = true;
-    this.heartbeatTimer = setInterval(() => this.heartbeat(), HEARTBEAT_MS);
+  }
+
+  /** Asks for the current token shortly before the socket's one expires, and sends it. */
+  private scheduleRenewal(token: string | null): void {
+    clearTimeout(this.renewTimer);
+    this.renewTimer = undefined;
+    const expires = token ? decodeClaims(token).exp : undefined;
+    if (typeof expires !== 'number') return;
+    const delay = Math.max(0, expires * 1000 - Date.now() - RENEW_LEAD_MS);
+    this.renewTimer = setTimeout(() => {
+      void this.app.getToken().then(this.sendAuth, () => undefined);
+    }, delay);
+  }
+
+  /**
+   * The server ended the socket's session (its token expired or was revoked) and stopped every
+   * target: sign in again with a fresh token and listen again. When the account may no longer
+   * refresh, the accounts client signs out and the socket starts over anonymously.
+   */
+  private restartSession(): void {
+    const socket = this.socket;
+    this.sentToken = null;
+    clearTimeout(this.renewTimer);
+    void this.app.getToken(true).then(
+      (token) => {
+        if (socket !== this.socket || !this.ready) return;
+        if (!token) {
+          this.drop(true);
+          return;
+        }
+        this.signIn(token);
+        this.listenToAll();
+      },
+      () => {
+        if (socket === this.socket) this.drop(true);
+      },
+    );
   }
 
   private heartbeat(): void {
@@ -148,6 +198,8 @@ export class ListenConnection {
         if (handler && message.targetId !== undefined) {
           this.targets.delete(message.targetId);
           handler.onError(error);
+        } else if (error.code === 'unauthenticated' && endsSession(error)) {
+          this.restartSession();
         } else if (error.code === 'unauthenticated' && !this.retriedAuth) {
           // The server refused our token (revoked or expired in between): try a fresh one once.
           this.retriedAuth = true;
@@ -156,9 +208,7 @@ export class ListenConnection {
         break;
       }
       case 'resubscribe':
-        for (const [targetId, target] of this.targets) {
-          this.send({ type: 'listen', targetId, ...target.request });
-        }
+        this.listenToAll();
         break;
     }
   }
@@ -170,8 +220,11 @@ export class ListenConnection {
   private sendAuth = (token: string | null): void => {
     if (!this.ready || token === this.sentToken) return;
     if (token) {
+      // The same account's newer token only renews the session; its targets go on untouched.
+      const renewal = this.sentToken !== null && sameAccount(this.sentToken, token);
       this.sentToken = token;
-      this.send({ type: 'auth', token });
+      this.send(renewal ? { type: 'renew', token } : { type: 'auth', token });
+      this.scheduleRenewal(token);
     } else {
       // Signed out: the server has no "sign out" message, so start an anonymous connection.
       this.drop(true);
@@ -185,7 +238,9 @@ export class ListenConnection {
     this.ready = false;
     clearInterval(this.heartbeatTimer);
     clearTimeout(this.pongTimer);
+    clearTimeout(this.renewTimer);
     this.pongTimer = undefined;
+    this.renewTimer = undefined;
     if (socket) {
       socket.onopen = socket.onmessage = socket.onclose = null;
       socket.onerror = null;
@@ -207,4 +262,15 @@ export class ListenConnection {
   private send(message: object): void {
     if (this.socket?.readyState === 1) this.socket.send(JSON.stringify(message));
   }
+}
+
+/** The error frame by which the server ends a socket's session (docs/protocol.md §7). */
+function endsSession(error: BackendError): boolean {
+  const reason = (error.details as { reason?: unknown } | undefined)?.reason;
+  return reason === 'expired' || reason === 'revoked';
+}
+
+function sameAccount(a: string, b: string): boolean {
+  const uid = decodeClaims(a).sub;
+  return typeof uid === 'string' && uid !== '' && uid === decodeClaims(b).sub;
 }

@@ -35,9 +35,14 @@ export function OrgProvider({ children }: { children: ReactNode }) {
   const orgDoc = useLiveDoc(
     activeOrgId ? typedDoc<Omit<Organization, 'id'>>(COLLECTIONS.orgs(), activeOrgId) : null,
   );
+  // A suspended organisation's members may read only the organisation document (and their own
+  // profile): the services are listened to again once it is restored.
+  const suspended = orgDoc.data?.isActive === false;
   // A failed services listener keeps the previous list.
   const serviceDocs = useLiveQuery(
-    activeOrgId ? typedCollection<Omit<Service, 'id'>>(COLLECTIONS.services(activeOrgId)) : null,
+    activeOrgId && !suspended
+      ? typedCollection<Omit<Service, 'id'>>(COLLECTIONS.services(activeOrgId))
+      : null,
   ).data;
 
   const services = useMemo(

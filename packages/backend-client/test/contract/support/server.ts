@@ -60,6 +60,8 @@ async function stopProcess(child: ChildProcess): Promise<void> {
 export interface ServerOptions {
   /** Opens the test-only collection sandbox/{uid}/docs/{docId} to its owner. */
   readonly sandbox?: boolean;
+  /** Further environment variables of the server (QUORVEL_TEST_* settings). */
+  readonly env?: Record<string, string>;
 }
 
 export async function startServer(
@@ -75,7 +77,11 @@ export async function startServer(
       ['--log-level', 'warn', 'serve', '--port', String(port), '--data-dir', dataDir, ...extraArgs],
       {
         stdio: ['ignore', 'inherit', 'inherit'],
-        env: { ...process.env, QUORVEL_TEST_SANDBOX: options.sandbox ? '1' : '0' },
+        env: {
+          ...process.env,
+          QUORVEL_TEST_SANDBOX: options.sandbox ? '1' : '0',
+          ...options.env,
+        },
       },
     );
     await waitForHealth(url, child);
