@@ -1,5 +1,7 @@
 #include "auth/http_answers.h"
 
+#include "store/json_nesting.h"
+
 #include <map>
 
 namespace quorvel::auth {
@@ -49,6 +51,10 @@ net::Response error_answer(const net::Request& request, const Error& error) {
 }
 
 Result<nlohmann::json> parse_json_object(const net::Request& request) {
+  if (!store::json_nesting_within(request.body(), store::kMaxJsonDepth)) {
+    return Error{"invalid-argument", "JSON trop imbriqué (" + std::to_string(store::kMaxJsonDepth) +
+                                         " niveaux au plus)."};
+  }
   auto body = nlohmann::json::parse(request.body(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     return Error{"invalid-argument", "Le corps de la requête doit être un objet JSON."};

@@ -19,7 +19,8 @@ net::Response json_answer(const net::Request& request, const nlohmann::json& bod
 // {"error": {"code", "message", "details"}} with the status that matches the code.
 net::Response error_answer(const net::Request& request, const Error& error);
 
-// The body of a request as a JSON object, or invalid-argument.
+// The body of a request as a JSON object, or invalid-argument (nesting deeper than
+// store::kMaxJsonDepth is refused before the body is parsed).
 Result<nlohmann::json> parse_json_object(const net::Request& request);
 
 // The token of an "Authorization: Bearer <token>" header, when present.

@@ -50,8 +50,10 @@ std::optional<net::Response> CallableRegistry::answer(const net::Request& reques
     // A token that does not verify is refused even by public callables: the client refreshes it.
     if (!context.caller) return auth::error_answer(request, unauthenticated());
   }
+  // Moved, not copied: the handlers get the payload as it was parsed.
   const auto data_it = body.value().find("data");
-  const nlohmann::json data = data_it == body.value().end() ? nlohmann::json() : *data_it;
+  const nlohmann::json data =
+      data_it == body.value().end() ? nlohmann::json() : std::move(*data_it);
   auto result = call(name, context, data);
   if (!result.ok()) return auth::error_answer(request, result.error());
   return auth::json_answer(request, {{"result", std::move(result).value()}});

@@ -1,5 +1,6 @@
 #include "store/value.h"
 
+#include "store/json_nesting.h"
 #include "store/path.h"
 
 #include <nlohmann/json.hpp>
@@ -421,23 +422,12 @@ void encode_value(const Value& value, std::string& out) {
 
 Result<nlohmann::json> parse_json(std::string_view text, int max_depth) {
   if (!is_valid_utf8(text)) return bad("Texte UTF-8 invalide.");
-  bool too_deep = false;
-  const nlohmann::json::parser_callback_t limit_depth =
-      [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& /*parsed*/) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= max_depth) {
-          too_deep = true;
-          throw std::length_error("depth");
-        }
-        return true;
-      };
+  if (!json_nesting_within(text, max_depth)) {
+    return bad("JSON trop imbriqué (" + std::to_string(max_depth) + " niveaux au plus).");
+  }
   try {
-    return nlohmann::json::parse(text.begin(), text.end(), limit_depth);
-  } catch (const std::length_error&) {
-    return bad("JSON trop imbriqué.");
+    return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {
-    if (too_deep) return bad("JSON trop imbriqué.");
     return bad(std::string("JSON invalide : ") + e.what());
   }
 }

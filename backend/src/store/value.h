@@ -1,6 +1,7 @@
 // Document values: JSON types plus timestamps, with a total order and the wire encoding.
 #pragma once
 
+#include "store/json_nesting.h"
 #include "store/status.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -123,7 +124,9 @@ std::string encode_map(const Map& map);
 void encode_string(std::string_view text, std::string& out);
 void encode_timestamp(Timestamp t, std::string& out);
 
-// Parses JSON text, refusing invalid UTF-8 and nesting deeper than max_depth.
-Result<nlohmann::json> parse_json(std::string_view text, int max_depth = kMaxDepth + 16);
+// Parses JSON text, refusing invalid UTF-8 and nesting deeper than max_depth. The nesting is
+// measured on the text first (store/json_nesting.h): nothing is built for text nested too deeply,
+// and every value this returns can be copied, compared or dumped without a deep recursion.
+Result<nlohmann::json> parse_json(std::string_view text, int max_depth = kMaxJsonDepth);
 
 }  // namespace quorvel::store

@@ -73,7 +73,11 @@ TEST(Value, TransformsAreDecodedOnlyWhereAllowed) {
 TEST(Value, ParserRefusesMalformedJsonDeepNestingAndBadUtf8) {
   EXPECT_FALSE(parse_json("{").ok());
   EXPECT_FALSE(parse_json("\"\xff\"").ok());
-  EXPECT_FALSE(parse_json(std::string(100, '[') + std::string(100, ']')).ok());
+  const auto levels = static_cast<std::size_t>(kMaxJsonDepth);
+  EXPECT_TRUE(parse_json(std::string(levels, '[') + std::string(levels, ']')).ok());
+  EXPECT_FALSE(parse_json(std::string(levels + 1, '[') + std::string(levels + 1, ']')).ok());
+  // Brackets inside strings, escaped quotes included, are not nesting.
+  EXPECT_TRUE(parse_json("[\"" + std::string(200, '[') + "\\\"\"]").ok());
   auto deep = parse_json(std::string(40, '[') + std::string(40, ']'), 64);
   ASSERT_TRUE(deep.ok());
   EXPECT_FALSE(decode_value(*deep).ok());  // deeper than 32

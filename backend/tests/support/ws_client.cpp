@@ -40,6 +40,8 @@ void WsClient::send(const nlohmann::json& message) {
   state_->ws.write(asio::buffer(message.dump()));
 }
 
+void WsClient::send_text(const std::string& text) { state_->ws.write(asio::buffer(text)); }
+
 std::optional<nlohmann::json> WsClient::receive(std::chrono::milliseconds timeout) {
   bool done = false;
   boost::system::error_code error;

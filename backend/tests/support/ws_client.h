@@ -21,6 +21,8 @@ class WsClient {
   WsClient& operator=(const WsClient&) = delete;
 
   void send(const nlohmann::json& message);
+  // Sends text as it is (hostile messages that no JSON value could produce).
+  void send_text(const std::string& text);
   // The next message, or nothing after `timeout`.
   std::optional<nlohmann::json> receive(
       std::chrono::milliseconds timeout = std::chrono::seconds(5));
