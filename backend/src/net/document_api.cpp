@@ -45,6 +45,11 @@ std::optional<std::string> transaction_of(const nlohmann::json& body, Status& st
   return body["transaction"].get<std::string>();
 }
 
+// Transactions belong to the caller that began them; anonymous callers have none.
+std::string owner_of(const std::optional<auth::Caller>& caller) {
+  return caller ? caller->uid : std::string();
+}
+
 std::string encode_commit_result(const store::CommitResult& result) {
   std::string out = R"({"commitTime":)";
   store::encode_timestamp(result.commit_time, out);
@@ -113,9 +118,9 @@ asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& requ
   } else if (name == "add") {
     reply = co_await add(*caller, *body);
   } else if (name == "beginTransaction") {
-    reply = begin_transaction(*body);
+    reply = begin_transaction(*caller, *body);
   } else {
-    reply = rollback(*body);
+    reply = rollback(*caller, *body);
   }
   if (!reply.status.ok()) {
     co_return make_json_response(request,
@@ -153,7 +158,8 @@ DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& 
     return {verdict, {}};
   }
   if (transaction) {
-    if (auto s = transactions_.record_read(*transaction, {path->text, document->version});
+    if (auto s = transactions_.record_read(owner_of(caller), *transaction,
+                                           {path->text, document->version});
         !s.ok()) {
       return {s, {}};
     }
@@ -231,7 +237,7 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
     }
   }
   if (transaction) {
-    auto reads = transactions_.finish(*transaction);
+    auto reads = transactions_.finish(owner_of(caller), *transaction);
     if (!reads.ok()) co_return Reply{reads.status(), {}};
     request.reads = std::move(*reads);
   }
@@ -276,9 +282,13 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::add(const Caller& caller,
   co_return Reply{Status::Ok(), std::move(out)};
 }
 
-DocumentApi::Reply DocumentApi::begin_transaction(const nlohmann::json& body) {
+DocumentApi::Reply DocumentApi::begin_transaction(const Caller& caller,
+                                                  const nlohmann::json& body) {
   if (auto s = check_keys(body, {}); !s.ok()) return {s, {}};
-  auto id = transactions_.begin();
+  if (!caller) {
+    return {Status(Code::kUnauthenticated, "Connectez-vous pour ouvrir une transaction."), {}};
+  }
+  auto id = transactions_.begin(caller->uid);
   if (!id.ok()) return {id.status(), {}};
   std::string out = R"({"transaction":)";
   store::encode_string(*id, out);
@@ -286,12 +296,12 @@ DocumentApi::Reply DocumentApi::begin_transaction(const nlohmann::json& body) {
   return {Status::Ok(), std::move(out)};
 }
 
-DocumentApi::Reply DocumentApi::rollback(const nlohmann::json& body) {
+DocumentApi::Reply DocumentApi::rollback(const Caller& caller, const nlohmann::json& body) {
   if (auto s = check_keys(body, {"transaction"}); !s.ok()) return {s, {}};
   Status status;
   const auto transaction = transaction_of(body, status);
   if (!status.ok() || !transaction) return {store::invalid_argument("transaction attendue."), {}};
-  transactions_.rollback(*transaction);
+  transactions_.rollback(owner_of(caller), *transaction);
   return {Status::Ok(), "{}"};
 }
 

@@ -32,8 +32,8 @@ class DocumentApi {
   Reply query(const Caller& caller, const nlohmann::json& body);
   boost::asio::awaitable<Reply> commit(const Caller& caller, const nlohmann::json& body);
   boost::asio::awaitable<Reply> add(const Caller& caller, const nlohmann::json& body);
-  Reply begin_transaction(const nlohmann::json& body);
-  Reply rollback(const nlohmann::json& body);
+  Reply begin_transaction(const Caller& caller, const nlohmann::json& body);
+  Reply rollback(const Caller& caller, const nlohmann::json& body);
 
   boost::asio::awaitable<store::Result<store::CommitResult>> run_commit(
       const Caller& caller, store::CommitRequest request);

@@ -10,27 +10,61 @@ Status expired() { return {Code::kAborted, "Transaction expirée ou inconnue, r�
 
 }  // namespace
 
-void TransactionRegistry::sweep(Clock::time_point now) {
-  for (auto it = open_.begin(); it != open_.end();) {
-    it = now - it->second.started > kLifetime ? open_.erase(it) : std::next(it);
+void TransactionRegistry::erase(Entry entry) {
+  by_start_.erase(entry->second.in_order);
+  if (auto owner = per_owner_.find(entry->second.owner);
+      owner != per_owner_.end() && --owner->second == 0) {
+    per_owner_.erase(owner);
+  }
+  open_.erase(entry);
+}
+
+void TransactionRegistry::expire(Clock::time_point now) {
+  while (!by_start_.empty()) {
+    const auto oldest = open_.find(by_start_.front());
+    if (now - oldest->second.started <= kLifetime) return;
+    erase(oldest);
   }
 }
 
-Result<std::string> TransactionRegistry::begin(Clock::time_point now) {
+TransactionRegistry::Entry TransactionRegistry::find(const std::string& owner,
+                                                     const std::string& id, Clock::time_point now) {
+  const auto it = open_.find(id);
+  if (it == open_.end() || it->second.owner != owner) return open_.end();
+  if (now - it->second.started > kLifetime) {
+    erase(it);
+    return open_.end();
+  }
+  return it;
+}
+
+Result<std::string> TransactionRegistry::begin(const std::string& owner, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  if (open_.size() >= kMaxOpen / 2) sweep(now);
-  if (open_.size() >= kMaxOpen)
-    return Status(Code::kResourceExhausted, "Trop de transactions ouvertes.");
+  expire(now);
+  auto& count = per_owner_[owner];
+  if (count >= kMaxOpenPerCaller) {
+    return Status(Code::kResourceExhausted,
+                  "Trop de transactions ouvertes pour ce compte (" +
+                      std::to_string(kMaxOpenPerCaller) +
+                      " au plus) : terminez-en une avant d'en ouvrir une autre.");
+  }
+  if (open_.size() >= kMaxOpen) {
+    if (count == 0) per_owner_.erase(owner);
+    return Status(Code::kResourceExhausted,
+                  "Trop de transactions ouvertes sur le serveur, réessayez dans un instant.");
+  }
   auto id = generate_id();
-  open_.emplace(id, Open{now, {}});
+  by_start_.push_back(id);
+  open_.emplace(id, Open{owner, now, {}, std::prev(by_start_.end())});
+  ++count;
   return id;
 }
 
-Status TransactionRegistry::record_read(const std::string& id, ReadVersion read,
-                                        Clock::time_point now) {
+Status TransactionRegistry::record_read(const std::string& owner, const std::string& id,
+                                        ReadVersion read, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto it = open_.find(id);
-  if (it == open_.end() || now - it->second.started > kLifetime) return expired();
+  const auto it = find(owner, id, now);
+  if (it == open_.end()) return expired();
   auto& reads = it->second.reads;
   for (const auto& existing : reads) {
     if (existing.path == read.path)
@@ -41,21 +75,26 @@ Status TransactionRegistry::record_read(const std::string& id, ReadVersion read,
   return Status::Ok();
 }
 
-Result<std::vector<ReadVersion>> TransactionRegistry::finish(const std::string& id,
+Result<std::vector<ReadVersion>> TransactionRegistry::finish(const std::string& owner,
+                                                             const std::string& id,
                                                              Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  const auto it = open_.find(id);
+  const auto it = find(owner, id, now);
   if (it == open_.end()) return expired();
   auto reads = std::move(it->second.reads);
-  const bool too_old = now - it->second.started > kLifetime;
-  open_.erase(it);
-  if (too_old) return expired();
+  erase(it);
   return reads;
 }
 
-void TransactionRegistry::rollback(const std::string& id) {
+void TransactionRegistry::rollback(const std::string& owner, const std::string& id) {
   std::lock_guard lock(mutex_);
-  open_.erase(id);
+  const auto it = open_.find(id);
+  if (it != open_.end() && it->second.owner == owner) erase(it);
+}
+
+std::size_t TransactionRegistry::open_count() {
+  std::lock_guard lock(mutex_);
+  return open_.size();
 }
 
 }  // namespace quorvel::store
