@@ -12,8 +12,12 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -29,7 +33,19 @@ std::optional<Response> health(const Request& request) {
   return make_response(request, http::status::ok, R"({"status":"ok"})", "application/json");
 }
 
+// Each connection holds a descriptor: take every one the system allows this process (the soft
+// limit is often far below the hard one).
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    spdlog::warn("cannot raise the limit of open descriptors: {}", std::strerror(errno));
+  }
+}
+
 int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir) {
+  raise_descriptor_limit();
   auto platform =
       quorvel::admin::Platform::open(quorvel::admin::PlatformSettings::from_environment(data_dir));
   if (!platform.ok()) {
@@ -77,7 +93,8 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
     server.stop();
     io.stop();
   });
-  spdlog::info("listening on http://{}:{}", config.address, server.port());
+  spdlog::info("listening on http://{}:{} (at most {} connections at once)", config.address,
+               server.port(), server.max_connections());
   if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
   io.run();
   server.stop();
@@ -124,6 +141,13 @@ int main(int argc, char** argv) {
                    "Comma-separated addresses or networks (10.0.0.0/8) of reverse proxies whose "
                    "X-Forwarded-For header names the client (default: none, header ignored)")
       ->envname("QUORVEL_TRUSTED_PROXIES");
+  serve_command
+      ->add_option("--max-connections", config.max_connections,
+                   "Connections open at once, HTTP and WebSocket together (lowered to fit the "
+                   "limit of open descriptors)")
+      ->envname("QUORVEL_MAX_CONNECTIONS")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   std::string data_dir = "data";
   serve_command->add_option("--data-dir", data_dir, "Data folder")
       ->envname("QUORVEL_DATA_DIR")

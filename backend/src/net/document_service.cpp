@@ -1,5 +1,7 @@
 #include "net/document_service.h"
 
+#include "net/request_caller.h"
+
 namespace quorvel::net {
 
 store::Result<std::unique_ptr<DocumentService>> DocumentService::open(
@@ -38,19 +40,22 @@ DocumentService::~DocumentService() {
 void DocumentService::install(HttpServer& server) {
   api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_);
   api_->install(server);
-  hub_ = std::make_unique<realtime::ListenHub>(*store_, rules_);
-  // Before the hub: it evaluates each commit with the organisations' status that commit set.
+  hub_ = std::make_unique<realtime::ListenHubPool>(*store_, rules_, realtime::default_hub_count());
+  // Before the hubs: they evaluate each commit with the organisations' status that commit set.
   organisations_->attach(
       [hub = hub_.get()](const std::string& org_id) { hub->recheck_organisation(org_id); });
   hub_->attach();
   worker_ = std::make_unique<store::TriggerWorker>(*store_, triggers_);
   worker_->start();
   listen_threads_ = std::make_unique<ListenThreads>(default_lane_count());
-  server.set_upgrade_handler("/v1/listen",
-                             [this](boost::asio::ip::tcp::socket socket, Request request) {
-                               listen_threads_->start_session(std::move(socket), std::move(request),
-                                                              *hub_, {verifier_, signals_});
-                             });
+  server.set_upgrade_handler("/v1/listen", [this](boost::asio::ip::tcp::socket socket,
+                                                  Request request, ConnectionSlot slot) {
+    listen_threads_->start_session(std::move(socket), std::move(request), std::move(slot), *hub_,
+                                   {verifier_, signals_});
+  });
+  server.set_token_check([this](std::string_view authorization) {
+    return caller_from_header(authorization, verifier_).ok();
+  });
 }
 
 }  // namespace quorvel::net

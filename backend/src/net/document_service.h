@@ -7,7 +7,7 @@
 #include "net/document_api.h"
 #include "net/http_server.h"
 #include "net/listen_threads.h"
-#include "realtime/listen_hub.h"
+#include "realtime/listen_hub_pool.h"
 #include "rules/organisation_status.h"
 #include "rules/rules.h"
 #include "store/store.h"
@@ -46,7 +46,7 @@ class DocumentService {
   rules::AccessRules rules_;
   store::TriggerRegistry triggers_;
   std::unique_ptr<DocumentApi> api_;
-  std::unique_ptr<realtime::ListenHub> hub_;
+  std::unique_ptr<realtime::ListenHubPool> hub_;
   std::unique_ptr<ListenThreads> listen_threads_;
   std::unique_ptr<store::TriggerWorker> worker_;
 };

@@ -9,10 +9,16 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -27,6 +33,23 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kFirstBackoff = std::chrono::milliseconds(50);
+constexpr auto kMaxBackoff = std::chrono::milliseconds(1000);
+constexpr auto kPauseLogInterval = std::chrono::seconds(10);
+// Descriptors kept for what the server opens itself (databases, stored files, mail).
+constexpr std::size_t kReservedDescriptors = 128;
+
+// The connection cap, lowered to fit under the process's limit of open descriptors.
+std::size_t connection_cap(std::size_t configured) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return configured;
+  }
+  const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t room =
+      descriptors > 2 * kReservedDescriptors ? descriptors - kReservedDescriptors : descriptors / 2;
+  return std::min(configured, room);
+}
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,6 +89,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::string upgrade_target;
   UpgradeHandler upgrade;
   std::unique_ptr<IoLanes> lanes;  // when the connections have threads of their own
+  TokenCheck token_check;
+  std::shared_ptr<BodyBudget> budget = std::make_shared<BodyBudget>(config.body_budget);
+  std::shared_ptr<ConnectionSlots> slots;  // set by start()
 
   // Refuses requests from origins that are not allowed; answers preflights.
   std::optional<Response> check_origin(const Request& request) const {
@@ -138,12 +164,18 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         "application/json");
   }
 
-  // Answers a request whose body exceeds the limit, then the connection is closed.
-  static asio::awaitable<void> write_too_large(beast::tcp_stream& stream, const Request& header) {
-    auto response = make_response(
-        header, http::status::payload_too_large,
-        R"({"error":{"code":"invalid-argument","message":"Requête trop volumineuse.","details":{}}})",
-        "application/json");
+  // Answers a request that is refused before its body is read, then the connection is closed.
+  asio::awaitable<void> write_refusal(beast::tcp_stream& stream, const Request& header,
+                                      http::status status, std::string_view code,
+                                      std::string_view message) const {
+    auto response =
+        make_json_response(header, status,
+                           R"({"error":{"code":")" + std::string(code) + R"(","message":")" +
+                               std::string(message) + R"(","details":{}}})");
+    if (status == http::status::service_unavailable) response.set(http::field::retry_after, "1");
+    if (origins.allows(header[http::field::origin], header[http::field::host])) {
+      add_cors_headers(header, response);
+    }
     response.keep_alive(false);
     co_await http::async_write(stream, response, asio::use_awaitable);
   }
@@ -158,13 +190,54 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     return config.trusted_proxies.client_address(peer, forwarded);
   }
 
+  // What a request may send, decided from its head: the body limit and the room it holds in the
+  // body budget, or the refusal that answers it before its body is read.
+  struct Admission {
+    std::size_t body_limit = 0;
+    BodyBudget::Reservation reservation;
+    http::status refusal = http::status::ok;
+    std::string_view code;
+    std::string_view message;
+  };
+
+  Admission admit(const http::request_parser<http::string_body>& parser) const {
+    Admission admission;
+    admission.body_limit = config.max_body_bytes;
+    const auto length = parser.content_length();
+    const bool chunked = parser.chunked();
+    if (!chunked && (!length || *length <= budget->limits().small_body_bytes)) return admission;
+    const auto authorization = parser.get()[http::field::authorization];
+    const bool anonymous = token_check && (authorization.empty() || !token_check(authorization));
+    const std::size_t limit = anonymous ? config.max_anonymous_body_bytes : config.max_body_bytes;
+    const bool too_large = length && *length > limit;
+    if (anonymous && !authorization.empty() && (chunked || *length > limit)) {
+      // A large body with a token that no longer verifies: the client refreshes it and retries.
+      admission.refusal = http::status::unauthorized;
+      admission.code = "unauthenticated";
+      admission.message = "Session expirée ou invalide.";
+    } else if (too_large) {
+      admission.refusal = http::status::payload_too_large;
+      admission.code = "invalid-argument";
+      admission.message = anonymous ? "Requête trop volumineuse sans connexion (1 Mio au plus)."
+                                    : "Requête trop volumineuse.";
+    } else if (!BodyBudget::reserve(budget, chunked ? limit : static_cast<std::size_t>(*length),
+                                    anonymous, admission.reservation)) {
+      admission.refusal = http::status::service_unavailable;
+      admission.code = "unavailable";
+      admission.message =
+          "Serveur occupé : trop de données en cours de réception, réessayez dans un instant.";
+    }
+    admission.body_limit = limit;
+    return admission;
+  }
+
   static std::string peer_address(beast::tcp_stream& stream) {
     boost::system::error_code error;
     const auto endpoint = stream.socket().remote_endpoint(error);
     return error ? std::string() : endpoint.address().to_string();
   }
 
-  asio::awaitable<void> serve_connection(tcp::socket socket) {
+  asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionSlot slot) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     const std::string peer = peer_address(stream);
@@ -174,10 +247,27 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         http::request_parser<http::string_body> parser;
         parser.body_limit(config.max_body_bytes);
         boost::system::error_code read_error;
+        co_await http::async_read_header(stream, buffer, parser,
+                                         asio::redirect_error(asio::use_awaitable, read_error));
+        if (read_error == http::error::body_limit) {
+          co_await write_refusal(stream, parser.get(), http::status::payload_too_large,
+                                 "invalid-argument", "Requête trop volumineuse.");
+          break;
+        }
+        if (read_error) throw boost::system::system_error(read_error);
+        // Held until the answer is written: the body stays in memory until then.
+        Admission admission = admit(parser);
+        if (admission.refusal != http::status::ok) {
+          co_await write_refusal(stream, parser.get(), admission.refusal, admission.code,
+                                 admission.message);
+          break;
+        }
+        parser.body_limit(admission.body_limit);
         co_await http::async_read(stream, buffer, parser,
                                   asio::redirect_error(asio::use_awaitable, read_error));
         if (read_error == http::error::body_limit) {
-          co_await write_too_large(stream, parser.get());
+          co_await write_refusal(stream, parser.get(), http::status::payload_too_large,
+                                 "invalid-argument", "Requête trop volumineuse.");
           break;
         }
         if (read_error) throw boost::system::system_error(read_error);
@@ -193,7 +283,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
             break;
           }
           stream.expires_never();
-          upgrade(stream.release_socket(), std::move(request));
+          upgrade(stream.release_socket(), std::move(request), std::move(slot));
           co_return;
         }
         Response response = co_await answer_checked(request);
@@ -211,16 +301,92 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  // Over the connection cap: a short answer written if the socket takes it at once, then closed.
+  static void refuse_connection(tcp::socket& socket) {
+    static const std::string kBusy = [] {
+      const std::string body =
+          R"({"error":{"code":"unavailable","message":"Trop de connexions ouvertes, )"
+          R"(réessayez dans un instant.","details":{}}})";
+      return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+             "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body;
+    }();
+    boost::system::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(kBusy), ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    // A request already received would turn the close into a reset that can overtake the answer.
+    std::array<char, 4096> discarded{};
+    for (int i = 0; i < 16 && !ignored; ++i) socket.read_some(asio::buffer(discarded), ignored);
+    socket.close(ignored);
+  }
+
+  // Errors that mean the process or the system is out of descriptors or memory: accepting again
+  // at once would fail the same way, in a loop.
+  static bool is_exhaustion(const boost::system::error_code& error) {
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || error.value() == ENFILE;
+  }
+
   asio::awaitable<void> accept_loop() {
     auto self = shared_from_this();
+    asio::steady_timer pause(io);
+    auto backoff = kFirstBackoff;
+    bool paused = false;  // accepting failed for want of descriptors
+    bool pause_logged = false;
+    std::size_t unlogged_pauses = 0;
+    auto quiet_until = std::chrono::steady_clock::now();
+    bool refusing = false;  // the connection cap is reached
     while (acceptor.is_open()) {
       boost::system::error_code error;
       auto socket =
           co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) {
         if (error == asio::error::operation_aborted) break;
-        spdlog::warn("accept failed: {}", error.message());
+        if (!is_exhaustion(error)) {
+          spdlog::debug("accept failed: {}", error.message());
+          continue;
+        }
+        // The pending connection stays queued: wait for descriptors to be freed, a little
+        // longer each time. Said once per pause, and at most once per kPauseLogInterval when
+        // pauses follow each other closely (a descriptor freed, taken at once, and so on).
+        if (!paused) {
+          paused = true;
+          pause_logged = std::chrono::steady_clock::now() >= quiet_until;
+          if (pause_logged) {
+            spdlog::warn("cannot accept connections ({}; {} open): pausing until some close{}",
+                         error.message(), slots->open(),
+                         unlogged_pauses == 0 ? std::string()
+                                              : " (" + std::to_string(unlogged_pauses) +
+                                                    " short pauses since the last message)");
+            quiet_until = std::chrono::steady_clock::now() + kPauseLogInterval;
+            unlogged_pauses = 0;
+          } else {
+            ++unlogged_pauses;
+          }
+        }
+        pause.expires_after(backoff);
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        backoff = std::min(backoff * 2, kMaxBackoff);
         continue;
+      }
+      if (paused) {
+        if (pause_logged) spdlog::info("accepting connections again ({} open)", slots->open());
+        paused = false;
+        backoff = kFirstBackoff;
+      }
+      auto slot = slots->take();
+      if (!slot) {
+        if (!refusing) {
+          spdlog::warn("{} connections open, the most allowed: refusing new ones", slots->max());
+          refusing = true;
+        }
+        refuse_connection(socket);
+        continue;
+      }
+      if (refusing && slots->open() < slots->max() - slots->max() / 10) {
+        spdlog::info("connections below the cap again ({} open)", slots->open());
+        refusing = false;
       }
       // Answers and live snapshots are whole messages: waiting to coalesce them (Nagle) only adds
       // a delayed-ACK round trip to each.
@@ -233,7 +399,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         socket = std::move(*moved);
         home = &lanes->io(lane);
       }
-      asio::co_spawn(*home, serve_connection(std::move(socket)),
+      asio::co_spawn(*home, serve_connection(std::move(socket), std::move(*slot)),
                      [](const std::exception_ptr& failure) {
                        if (!failure) return;
                        try {
@@ -257,6 +423,8 @@ void HttpServer::add_async_route(AsyncRouteHandler handler) {
   state_->async_routes.push_back(std::move(handler));
 }
 
+void HttpServer::set_token_check(TokenCheck check) { state_->token_check = std::move(check); }
+
 void HttpServer::set_upgrade_handler(std::string target, UpgradeHandler handler) {
   state_->upgrade_target = std::move(target);
   state_->upgrade = std::move(handler);
@@ -269,6 +437,7 @@ void HttpServer::start() {
   acceptor.set_option(asio::socket_base::reuse_address(true));
   acceptor.bind(endpoint);
   acceptor.listen(asio::socket_base::max_listen_connections);
+  state_->slots = std::make_shared<ConnectionSlots>(connection_cap(state_->config.max_connections));
   if (state_->config.connection_threads > 0) {
     state_->lanes = std::make_unique<IoLanes>(state_->config.connection_threads);
   }
@@ -279,6 +448,10 @@ void HttpServer::stop() {
   boost::system::error_code ignored;
   state_->acceptor.close(ignored);
   if (state_->lanes) state_->lanes->stop();
+}
+
+std::size_t HttpServer::max_connections() const {
+  return state_->slots ? state_->slots->max() : state_->config.max_connections;
 }
 
 std::uint16_t HttpServer::port() const {

@@ -10,6 +10,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
 
+#include "net/body_budget.h"
+#include "net/connection_slots.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,7 +32,14 @@ struct ServerConfig {
   std::uint16_t port = 8787;
   // Folder holding the web client's static export; empty when the server serves no pages.
   std::optional<std::filesystem::path> web_root;
+  // Body of one request from a signed-in caller (a valid bearer token), and from anyone else.
   std::size_t max_body_bytes = std::size_t{10} * 1024 * 1024;
+  std::size_t max_anonymous_body_bytes = std::size_t{1} << 20;
+  // Bodies held at once, all connections together (net/body_budget.h).
+  BodyBudgetLimits body_budget;
+  // Connections open at once, HTTP and WebSocket together; fewer when the process may not open
+  // that many descriptors (see HttpServer::start).
+  std::size_t max_connections = 10'000;
   // Browser origins allowed besides the server's own (CORS and WebSocket upgrades): the desktop
   // program's pages. The web client's development server is added in development mode only.
   std::vector<std::string> allowed_origins = {"quorvel-app://localhost"};
@@ -50,8 +60,13 @@ using RouteHandler = std::function<std::optional<Response>(const Request&)>;
 // Same, for handlers that wait (for a commit, for example) without blocking the I/O thread.
 using AsyncRouteHandler =
     std::function<boost::asio::awaitable<std::optional<Response>>(const Request&)>;
-// Takes over a connection whose request asks for a WebSocket upgrade on the registered target.
-using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, Request request)>;
+// Takes over a connection whose request asks for a WebSocket upgrade on the registered target;
+// the connection keeps its slot for as long as it stays open.
+using UpgradeHandler =
+    std::function<void(boost::asio::ip::tcp::socket socket, Request request, ConnectionSlot slot)>;
+// Whether an Authorization header carries a valid token. Requests that do not are anonymous:
+// smaller bodies and a smaller share of the body budget.
+using TokenCheck = std::function<bool(std::string_view authorization)>;
 
 class HttpServer {
  public:
@@ -65,13 +80,19 @@ class HttpServer {
   void add_async_route(AsyncRouteHandler handler);
   // Hands WebSocket upgrades of `target` (e.g. "/v1/listen") to `handler`, after the origin check.
   void set_upgrade_handler(std::string target, UpgradeHandler handler);
+  // Without one, every request is treated as signed in.
+  void set_token_check(TokenCheck check);
 
   // Binds and starts accepting. Throws boost::system::system_error when the port is taken.
+  // The connection cap is lowered, if need be, to leave room under the process's limit of open
+  // descriptors for the files the server opens itself.
   void start();
   // Stops accepting, and stops the connection threads (their open connections are dropped).
   void stop();
   // The port actually bound (useful when the configured port is 0).
   [[nodiscard]] std::uint16_t port() const;
+  // The connection cap in force (after start()).
+  [[nodiscard]] std::size_t max_connections() const;
 
  private:
   struct State;

@@ -2,7 +2,7 @@
 
 #include "auth/id_token.h"
 #include "net/listen_courier.h"
-#include "store/path.h"
+#include "net/listen_message.h"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/co_spawn.hpp>
@@ -40,13 +40,16 @@ class ListenSession : public realtime::Sink,
                       public ListenRecipient,
                       public std::enable_shared_from_this<ListenSession> {
  public:
-  ListenSession(asio::io_context& io, asio::ip::tcp::socket socket, realtime::ListenHub& hub,
-                ListenAccess access, std::shared_ptr<ListenCourier> courier, ListenLimits limits)
+  ListenSession(asio::io_context& io, asio::ip::tcp::socket socket, ConnectionSlot slot,
+                realtime::ListenHubPool& hub, ListenAccess access, ListenAccounts& accounts,
+                std::shared_ptr<ListenCourier> courier, ListenLimits limits)
       : io_(io),
         ws_(std::move(socket)),
+        slot_(std::move(slot)),
         hub_(hub),
         courier_(std::move(courier)),
         access_(access),
+        accounts_(accounts),
         limits_(limits),
         id_(next_session_id++),
         expiry_timer_(io) {}
@@ -83,7 +86,7 @@ class ListenSession : public realtime::Sink,
   asio::awaitable<void> run(Request request) {
     ws_.set_option(
         websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
-    ws_.read_message_max(limits_.max_message_bytes);
+    ws_.read_message_max(limits_.max_anonymous_message_bytes);
     // A snapshot goes out as one frame in one system call; by default it would be cut into
     // frames of 4 KiB, each written separately.
     ws_.auto_fragment(false);
@@ -100,9 +103,14 @@ class ListenSession : public realtime::Sink,
     }
   }
 
-  // Writes the queued messages one after the other; one write is in flight at most.
+  // Writes the queued messages one after the other; one write is in flight at most. Once the
+  // queue is empty, a refused connection is closed.
   void write_next() {
-    if (writing_ || closed_ || !accepted_ || queue_.empty()) return;
+    if (writing_ || closed_ || !accepted_) return;
+    if (queue_.empty()) {
+      if (refused_) close_refused();
+      return;
+    }
     writing_ = true;
     in_flight_ = std::move(queue_.front());
     queue_.pop_front();
@@ -123,11 +131,19 @@ class ListenSession : public realtime::Sink,
                     });
   }
 
+  // Sends the close frame of a connection refused after its last message went out.
+  void close_refused() {
+    writing_ = true;
+    ws_.async_close(websocket::close_code::try_again_later,
+                    [self = shared_from_this()](boost::system::error_code) { self->finish(); });
+  }
+
   void finish() {
     if (closed_) return;
     closed_ = true;
     queue_.clear();
     forget_token();
+    set_account(std::nullopt);
     hub_.drop_session(id_);
     boost::system::error_code ignored;
     ws_.next_layer().close(ignored);
@@ -153,34 +169,49 @@ class ListenSession : public realtime::Sink,
   void reply(std::string text) { enqueue(Outgoing{std::move(text), nullptr}); }
 
   void handle(std::string_view text) {
-    auto json = store::parse_json(text);
-    if (!json.ok()) return reply(error_message(json.status(), std::nullopt));
-    if (!json->is_object() || !json->contains("type") || !(*json)["type"].is_string()) {
-      return reply(error_message(store::invalid_argument("Message sans type."), std::nullopt));
+    if (refused_) return;
+    auto message = read_client_message(text);
+    switch (message.kind) {
+      case ClientMessage::Kind::kInvalid:
+        return reply(error_message(message.error, std::nullopt));
+      case ClientMessage::Kind::kPing:
+        return reply(R"({"type":"pong"})");
+      case ClientMessage::Kind::kAuth:
+        return authenticate(message.token);
+      case ClientMessage::Kind::kRenew:
+        return renew(message.token);
+      case ClientMessage::Kind::kListen:
+        return listen(std::move(message));
+      case ClientMessage::Kind::kUnlisten:
+        if (open_targets_.erase(message.target_id) > 0) hub_.unlisten(id_, message.target_id);
+        return;
     }
-    const auto& type = (*json)["type"].get_ref<const std::string&>();
-    if (type == "ping") return reply(R"({"type":"pong"})");
-    if (type == "auth") return authenticate(*json);
-    if (type == "renew") return renew(*json);
-    if (type == "listen") return listen(*json);
-    if (type == "unlisten") {
-      if (!json->contains("targetId") || !(*json)["targetId"].is_number_integer()) {
-        return reply(error_message(store::invalid_argument("targetId attendu."), std::nullopt));
-      }
-      const auto target_id = (*json)["targetId"].get<std::int64_t>();
-      if (open_targets_.erase(target_id) > 0) hub_.unlisten(id_, target_id);
-      return;
-    }
-    reply(
-        error_message(store::invalid_argument("Type de message inconnu : " + type), std::nullopt));
   }
 
-  void authenticate(const nlohmann::json& message) {
-    const auto token = message.find("token");
+  // Counts the connection for `uid` (none: for nobody); false when that account has the most
+  // connections allowed.
+  bool set_account(const std::optional<std::string>& uid) {
+    if (uid == account_) return true;
+    if (uid && !accounts_.add(*uid)) return false;
+    if (account_) accounts_.remove(*account_);
+    account_ = uid;
+    return true;
+  }
+
+  void authenticate(const std::optional<std::string>& token) {
     std::optional<auth::Caller> caller;
-    if (token != message.end() && token->is_string()) {
-      caller = access_.verifier.verify(token->get<std::string>());
+    if (token) caller = access_.verifier.verify(*token);
+    if (!set_account(caller ? std::optional<std::string>(caller->uid) : std::nullopt)) {
+      // Refused and closed: the client reconnects later, when one of the others has closed.
+      refused_ = true;
+      return reply(
+          error_message({store::Code::kResourceExhausted,
+                         "Trop de connexions en direct pour ce compte (" +
+                             std::to_string(accounts_.max_per_account()) +
+                             " au plus) : fermez un onglet ou une fenêtre de l'application."},
+                        std::nullopt));
     }
+    ws_.read_message_max(caller ? limits_.max_message_bytes : limits_.max_anonymous_message_bytes);
     caller_ = caller;
     hub_.set_caller(id_, caller);
     if (!caller) {
@@ -188,16 +219,15 @@ class ListenSession : public realtime::Sink,
       return reply(error_message({store::Code::kUnauthenticated, "Session expirée ou invalide."},
                                  std::nullopt));
     }
-    adopt_token(token->get<std::string>());
+    adopt_token(*token);
     nlohmann::json answer{{"type", "auth"}, {"ok", true}, {"uid", caller->uid}};
     reply(answer.dump());
   }
 
   // A newer token of the same account: the session goes on until the new expiry, its targets
   // untouched unless the claims changed.
-  void renew(const nlohmann::json& message) {
-    const auto token = message.find("token");
-    if (token == message.end() || !token->is_string()) {
+  void renew(const std::optional<std::string>& token) {
+    if (!token) {
       return reply(error_message(store::invalid_argument("token attendu."), std::nullopt));
     }
     if (!caller_) {
@@ -205,7 +235,7 @@ class ListenSession : public realtime::Sink,
           {store::Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."},
           std::nullopt));
     }
-    auto caller = access_.verifier.verify(token->get<std::string>());
+    auto caller = access_.verifier.verify(*token);
     if (!caller) {
       return reply(error_message({store::Code::kUnauthenticated, "Jeton expiré ou invalide."},
                                  std::nullopt));
@@ -217,7 +247,7 @@ class ListenSession : public realtime::Sink,
     const bool same_rights = auth::access_key(*caller) == auth::access_key(*caller_);
     caller_ = std::move(caller);
     if (!same_rights) hub_.set_caller(id_, caller_);
-    adopt_token(token->get<std::string>());
+    adopt_token(*token);
     reply(nlohmann::json{{"type", "renew"}, {"ok", true}, {"expiresAt", token_expires_at_}}.dump());
   }
 
@@ -268,6 +298,8 @@ class ListenSession : public realtime::Sink,
   void end_session(const std::string& reason) {
     forget_token();
     caller_.reset();
+    set_account(std::nullopt);
+    ws_.read_message_max(limits_.max_anonymous_message_bytes);
     open_targets_.clear();
     hub_.drop_session(id_);
     // Snapshots still queued for the stopped targets are not sent.
@@ -283,50 +315,34 @@ class ListenSession : public realtime::Sink,
     reply(error_message(status, std::nullopt));
   }
 
-  void listen(const nlohmann::json& message) {
-    const auto id = message.find("targetId");
-    if (id == message.end() || !id->is_number_integer() || id->get<std::int64_t>() <= 0) {
-      return reply(error_message(store::invalid_argument("targetId : entier positif attendu."),
-                                 std::nullopt));
-    }
-    const auto target_id = id->get<std::int64_t>();
-    const bool has_document = message.contains("document");
-    const bool has_query = message.contains("query");
-    if (has_document == has_query || message.size() != 3) {
-      return reply(
-          error_message(store::invalid_argument("listen attend document ou query."), target_id));
-    }
+  void listen(ClientMessage message) {
+    const auto target_id = message.target_id;
     if (open_targets_.contains(target_id)) {
       // Without the target id: the open target with that id goes on.
       return reply(error_message(store::invalid_argument("Identifiant de cible déjà ouvert."),
                                  std::nullopt));
     }
-    realtime::TargetSpec spec;
-    if (has_document) {
-      const auto& path = message["document"];
-      auto parsed =
-          path.is_string()
-              ? store::parse_document_path(path.get<std::string>())
-              : store::Result<store::ResourcePath>(store::invalid_argument("Chemin attendu."));
-      if (!parsed.ok()) return reply(error_message(parsed.status(), target_id));
-      spec.what = std::move(*parsed);
-    } else {
-      auto query = store::decode_query(message["query"]);
-      if (!query.ok()) return reply(error_message(query.status(), target_id));
-      spec.what = std::move(*query);
+    if (!message.target) return reply(error_message(message.error, target_id));
+    if (open_targets_.size() >= limits_.max_targets) {
+      return reply(error_message(
+          {store::Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion (" +
+                                                std::to_string(limits_.max_targets) + " au plus)."},
+          target_id));
     }
     open_targets_.insert(target_id);
-    hub_.listen(id_, weak_from_this(), target_id, std::move(spec));
+    hub_.listen(id_, weak_from_this(), target_id, std::move(*message.target));
   }
 
   asio::io_context& io_;
   // A plain socket underneath: the WebSocket layer keeps its own timeouts.
   websocket::stream<asio::ip::tcp::socket> ws_;
-  realtime::ListenHub& hub_;
+  ConnectionSlot slot_;
+  realtime::ListenHubPool& hub_;
   std::shared_ptr<ListenCourier> courier_;
   ListenAccess access_;
+  ListenAccounts& accounts_;
   ListenLimits limits_;
-  const realtime::ListenHub::SessionId id_;
+  const realtime::ListenHubPool::SessionId id_;
 
   std::optional<auth::Caller> caller_;
   std::string token_;  // the caller's ID token; empty when anonymous
@@ -334,6 +350,8 @@ class ListenSession : public realtime::Sink,
   asio::steady_timer expiry_timer_;
   auth::AccessSignals::Subscription access_subscription_;
   std::string access_subscription_uid_;
+  std::optional<std::string> account_;  // the uid this connection is counted for
+  bool refused_ = false;                // over its account's cap: closed once its answer is out
   std::deque<Outgoing> queue_;
   Outgoing in_flight_;  // kept alive until its write completes
   bool writing_ = false;
@@ -346,10 +364,11 @@ class ListenSession : public realtime::Sink,
 }  // namespace
 
 void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
-                          realtime::ListenHub& hub, ListenAccess access,
+                          ConnectionSlot slot, realtime::ListenHubPool& hub,
+                          ListenAccess access, ListenAccounts& accounts,
                           std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
-  auto session = std::make_shared<ListenSession>(io, std::move(socket), hub, access,
-                                                 std::move(courier), limits);
+  auto session = std::make_shared<ListenSession>(io, std::move(socket), std::move(slot), hub,
+                                                 access, accounts, std::move(courier), limits);
   session->start(std::move(request));
 }
 

@@ -14,15 +14,17 @@ ListenThreads::ListenThreads(std::size_t count) : lanes_(count) {
 }
 
 void ListenThreads::start_session(asio::ip::tcp::socket socket, Request request,
-                                  realtime::ListenHub& hub, ListenAccess access) {
+                                  ConnectionSlot slot, realtime::ListenHubPool& hub,
+                                  ListenAccess access) {
   const std::size_t lane = lanes_.next();
   auto moved = lanes_.adopt(lane, std::move(socket));
   if (!moved) return;
   auto& io = lanes_.io(lane);
-  asio::post(io, [&io, &hub, access, courier = couriers_[lane], socket = std::move(*moved),
-                  request = std::move(request)]() mutable {
-    start_listen_session(io, std::move(socket), std::move(request), hub, access,
-                         std::move(courier));
+  asio::post(io, [&io, &hub, access, &accounts = accounts_, courier = couriers_[lane],
+                  socket = std::move(*moved), request = std::move(request),
+                  slot = std::move(slot)]() mutable {
+    start_listen_session(io, std::move(socket), std::move(request), std::move(slot), hub, access,
+                         accounts, std::move(courier));
   });
 }
 

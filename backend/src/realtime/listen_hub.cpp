@@ -56,6 +56,11 @@ std::string fingerprint_of(const std::vector<store::Document>& documents) {
 
 }  // namespace
 
+std::string target_key(const TargetSpec& spec) {
+  if (const auto* path = std::get_if<store::ResourcePath>(&spec.what)) return "d:" + path->text;
+  return "q:" + std::get<store::Query>(spec.what).canonical();
+}
+
 ListenHub::ListenHub(store::Store& store, const rules::AccessRules& rules)
     : store_(store), rules_(rules), thread_([this] { run(); }) {}
 
@@ -208,18 +213,14 @@ void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int6
                {store::Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion."});
     return;
   }
-  std::string key;
+  const std::string key = target_key(spec);
   std::string collection;
-  if (const auto* path = std::get_if<store::ResourcePath>(&spec.what)) {
-    key = "d:" + path->text;
-  } else {
-    const auto& query = std::get<store::Query>(spec.what);
-    if (auto verdict = rules_.can_query(state.caller, query); !verdict.ok()) {
+  if (const auto* query = std::get_if<store::Query>(&spec.what)) {
+    if (auto verdict = rules_.can_query(state.caller, *query); !verdict.ok()) {
       send_error(subscription, verdict);
       return;
     }
-    key = "q:" + query.canonical();
-    collection = query.collection.text;
+    collection = query->collection.text;
   }
   auto it = targets_.find(key);
   if (it == targets_.end()) {

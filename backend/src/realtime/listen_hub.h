@@ -1,6 +1,7 @@
 // Live queries: keeps listen targets (documents and queries) up to date with committed changes.
 //
-// One hub thread evaluates everything in commit order. Identical targets are evaluated once and
+// One hub thread evaluates its targets in commit order (ListenHubPool spreads the targets over
+// several hubs). Identical targets are evaluated once and
 // fanned out: a snapshot body is serialised once and shared by every subscriber that sees the same
 // documents. A query's cached result is brought up to date from the committed changes; the query
 // runs again only when a change empties a place in a full `limit` window, and every target is
@@ -45,6 +46,9 @@ class Sink {
 struct TargetSpec {
   std::variant<store::ResourcePath, store::Query> what;  // a document path or a query
 };
+
+// Equal for targets that always have the same result: they are evaluated once.
+std::string target_key(const TargetSpec& spec);
 
 class ListenHub {
  public:

@@ -1,6 +1,7 @@
 // The hub with a real store: per-caller filtering inside a shared query, limit windows, commit
 // order.
 #include "realtime/listen_hub.h"
+#include "realtime/listen_hub_pool.h"
 #include "rules/field_checks.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,57 @@ TEST_F(ListenHubTest, CommitsOfAnotherProcessReachListeners) {
   ASSERT_EQ(seen.size(), 2U);
   EXPECT_EQ(ids(seen[1]), (std::vector<std::string>{"p2", "p1"}));
   EXPECT_EQ(seen[2]["document"]["data"]["at"], 3);
+}
+
+// Targets spread over several hubs: each keeps its snapshots in commit order, an id closed on one
+// hub and opened again elsewhere hears only its new target, and a dropped session hears nothing.
+TEST_F(ListenHubTest, APoolOfHubsKeepsEachTargetInCommitOrder) {
+  ListenHubPool pool(*store_, rules_, 4);
+  pool.attach();
+  constexpr int kTargets = 24;
+  constexpr int kRounds = 5;
+  auto sink = std::make_shared<CollectingSink>();
+  pool.set_caller(1, auth::Caller{"bob", std::nullopt, {}});
+  for (int t = 0; t < kTargets; ++t) {
+    pool.listen(1, sink, t + 1, {*store::parse_document_path("posts/p" + std::to_string(t))});
+  }
+  for (int round = 1; round <= kRounds; ++round) {
+    for (int t = 0; t < kTargets; ++t) {
+      write(R"({"op":"set","path":"posts/p)" + std::to_string(t) + R"(","data":{"at":)" +
+            std::to_string(round) + "}}");
+    }
+  }
+  pool.flush();
+  std::map<int, std::vector<int>> seen;  // target → the `at` of each snapshot, absent as 0
+  for (const auto& m : sink->take()) {
+    ASSERT_EQ(m["type"], "snapshot") << m.dump();
+    const auto& document = m["document"];
+    seen[m["targetId"].get<int>()].push_back(document["exists"] ? document["data"]["at"].get<int>()
+                                                                : 0);
+  }
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kTargets));
+  for (const auto& [target, ats] : seen) {
+    EXPECT_EQ(ats, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "target " << target;
+  }
+
+  // Id 1 again, for another document: whichever hub held the old target has let it go.
+  pool.unlisten(1, 1);
+  pool.listen(1, sink, 1, {*store::parse_document_path("posts/other")});
+  write(R"({"op":"set","path":"posts/p0","data":{"at":6}})");
+  write(R"({"op":"set","path":"posts/other","data":{"at":7}})");
+  pool.flush();
+  std::vector<int> target_one;
+  for (const auto& m : sink->take()) {
+    if (m["targetId"] != 1) continue;
+    const auto& document = m["document"];
+    target_one.push_back(document["exists"] ? document["data"]["at"].get<int>() : 0);
+  }
+  EXPECT_EQ(target_one, (std::vector<int>{0, 7}));
+
+  pool.drop_session(1);
+  write(R"({"op":"set","path":"posts/p2","data":{"at":8}})");
+  pool.flush();
+  EXPECT_TRUE(sink->take().empty());
 }
 
 }  // namespace

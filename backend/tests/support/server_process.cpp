@@ -1,6 +1,7 @@
 #include "support/server_process.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -73,7 +74,11 @@ HttpResult http_request(std::uint16_t port, const std::string& method, const std
   return result;
 }
 
-ServerProcess::ServerProcess(std::vector<std::string> extra_args) : port_(free_port()) {
+ServerProcess::ServerProcess(std::vector<std::string> extra_args)
+    : ServerProcess(std::move(extra_args), {}) {}
+
+ServerProcess::ServerProcess(std::vector<std::string> extra_args, std::filesystem::path log_file)
+    : log_file_(std::move(log_file)), port_(free_port()) {
   args_ = {QUORVEL_SERVER_BINARY, "serve", "--port", std::to_string(port_)};
   for (std::size_t i = 0; i + 1 < extra_args.size(); ++i) {
     if (extra_args[i] == "--data-dir") data_dir_ = extra_args[i + 1];
@@ -114,6 +119,14 @@ void ServerProcess::launch() {
   std::vector<std::string> args = args_;
   pid_ = ::fork();
   if (pid_ == 0) {
+    if (!log_file_.empty()) {
+      const int fd = ::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+      }
+    }
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& arg : args) argv.push_back(arg.data());

@@ -28,6 +28,8 @@ class ServerProcess {
   // Starts `quorvel-server serve --port <free> <extra_args...>` and waits for /healthz. Without a
   // --data-dir argument the server gets a fresh temporary data folder, removed afterwards.
   explicit ServerProcess(std::vector<std::string> extra_args = {});
+  // Same, with the server's output written to `log_file` instead of the test's.
+  ServerProcess(std::vector<std::string> extra_args, std::filesystem::path log_file);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -44,6 +46,7 @@ class ServerProcess {
   void launch();
 
   std::vector<std::string> args_;
+  std::filesystem::path log_file_;
   std::filesystem::path data_dir_;
   bool owns_data_dir_ = false;
   std::uint16_t port_ = 0;
