@@ -4,9 +4,7 @@
 // server in between, this machine's floor for it), and the server's peak RSS.
 // Usage: store_bench <quorvel-server binary> [seconds per phase] [phases]
 // phases: a comma-separated subset of reads,writes,listen (all by default), for profiling one.
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -21,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include "bench_server.h"
 #include "frame_reader.h"
 #include "loopback_floor.h"
 #include "net/io_lanes.h"
@@ -32,11 +31,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -52,82 +49,6 @@ namespace {
 
 constexpr int kClients = 64;
 constexpr int kLatencyWrites = 50;
-
-std::string run_command(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  ::pclose(pipe);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::uint16_t free_port() {
-  asio::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  return acceptor.local_endpoint().port();
-}
-
-// Real members, as an administrator creates them: organisation, accounts, profiles and wallets.
-// Their tokens then go through the same checks (signature, expiry, revocation) as any client's.
-// The admin commands run eight at a time; returns the tokens of u0, u1, ...
-std::vector<std::string> seed_members(const std::string& binary, const fs::path& data_dir,
-                                      int members) {
-  const std::string admin = "'" + binary + "' admin ";
-  const std::string folder = " --data-dir '" + data_dir.string() + "'";
-  run_command(admin + "org create --id o1 --name Bench" + folder + " >/dev/null");
-  const std::string each = admin + "member add --org o1 --uid u\\$0 --email u\\$0@bench.example " +
-                           "--first-name Membre --last-name \\$0" + folder + " >/dev/null && " +
-                           "echo \\$0 \\$(" + admin + "mint-token --uid u\\$0 --org o1" + folder +
-                           ")";
-  const std::string listing = run_command("seq 0 " + std::to_string(members - 1) +
-                                          " | xargs -P 8 -n 1 sh -c \"" + each + "\"");
-  std::vector<std::string> tokens(static_cast<std::size_t>(members));
-  std::istringstream lines(listing);
-  for (std::size_t index = 0; lines >> index;) {
-    if (index >= tokens.size() || !(lines >> tokens[index])) break;
-  }
-  for (const auto& token : tokens) {
-    if (token.empty()) throw std::runtime_error("could not create the members");
-  }
-  return tokens;
-}
-
-struct Server {
-  pid_t pid = -1;
-  std::uint16_t port = 0;
-};
-
-Server start_server(const std::string& binary, const fs::path& data_dir) {
-  Server server{-1, free_port()};
-  server.pid = ::fork();
-  if (server.pid == 0) {
-    ::execl(binary.c_str(), binary.c_str(), "--log-level", "warn", "serve", "--port",
-            std::to_string(server.port).c_str(), "--data-dir", data_dir.c_str(), nullptr);
-    ::_exit(127);
-  }
-  for (int i = 0; i < 500; ++i) {
-    try {
-      asio::io_context io;
-      tcp::socket socket(io);
-      socket.connect({asio::ip::make_address("127.0.0.1"), server.port});
-      return server;
-    } catch (const std::exception&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  throw std::runtime_error("server did not start");
-}
-
-long peak_rss_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 // The length announced by a response head, or nothing without Content-Length.
 std::optional<std::size_t> content_length(std::string_view head) {
@@ -358,9 +279,7 @@ int main(int argc, char** argv) {
   }
   std::printf("server peak RSS: %.1f MiB\n", peak_rss_kib(server.pid) / 1024.0);
   std::printf("READS_PER_SECOND=%.0f\n", reads);
-  ::kill(server.pid, SIGTERM);
-  int status = 0;
-  ::waitpid(server.pid, &status, 0);
+  stop_server(server);
   fs::remove_all(data_dir);
   return 0;
 }
