@@ -364,9 +364,9 @@ class ListenSession : public realtime::Sink,
 }  // namespace
 
 void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
-                          ConnectionSlot slot, realtime::ListenHubPool& hub,
-                          ListenAccess access, ListenAccounts& accounts,
-                          std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
+                          ConnectionSlot slot, realtime::ListenHubPool& hub, ListenAccess access,
+                          ListenAccounts& accounts, std::shared_ptr<ListenCourier> courier,
+                          ListenLimits limits) {
   auto session = std::make_shared<ListenSession>(io, std::move(socket), std::move(slot), hub,
                                                  access, accounts, std::move(courier), limits);
   session->start(std::move(request));
