@@ -11,8 +11,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/../../build-fuzz}"
 mkdir -p "$out"
 src="$here/../src"
-store=("$src/store/status.cpp" "$src/store/value.cpp" "$src/store/value_set.cpp"
-  "$src/store/json_nesting.cpp"
+store=("$src/common/status.cpp" "$src/common/clock.cpp" "$src/common/json_nesting.cpp"
+  "$src/store/value.cpp" "$src/store/value_set.cpp"
   "$src/store/path.cpp" "$src/store/field_path.cpp" "$src/store/write.cpp" "$src/store/query.cpp")
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -I "$src")

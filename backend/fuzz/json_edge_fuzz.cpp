@@ -2,7 +2,7 @@
 // every request body and WebSocket message goes through, then the decoders behind them.
 // Checks that the pre-scan measures valid JSON exactly, that nothing deeper than the limit is
 // ever parsed, and that what is accepted can be copied and dumped (recursive in the library).
-#include "store/json_nesting.h"
+#include "common/json_nesting.h"
 #include "store/query.h"
 #include "store/value.h"
 #include "store/write.h"
@@ -16,6 +16,8 @@
 #include <vector>
 
 using namespace quorvel::store;
+using quorvel::json_nesting_within;
+using quorvel::kMaxJsonDepth;
 
 namespace {
 

@@ -23,14 +23,11 @@
 namespace {
 
 using quorvel::net::HttpServer;
-using quorvel::net::make_response;
-using quorvel::net::Request;
-using quorvel::net::Response;
-namespace http = quorvel::net::http;
+namespace http = quorvel::http;
 
-std::optional<Response> health(const Request& request) {
+std::optional<http::Response> health(const http::Request& request) {
   if (request.target() != "/healthz") return std::nullopt;
-  return make_response(request, http::status::ok, R"({"status":"ok"})", "application/json");
+  return http::make_json_response(request, http::status::ok, R"({"status":"ok"})");
 }
 
 // Each connection holds a descriptor: take every one the system allows this process (the soft
@@ -49,7 +46,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   auto platform =
       quorvel::admin::Platform::open(quorvel::admin::PlatformSettings::from_environment(data_dir));
   if (!platform.ok()) {
-    spdlog::critical("{}", platform.error().message);
+    spdlog::critical("{}", platform.status().message());
     return EXIT_FAILURE;
   }
   boost::asio::io_context io;
@@ -63,7 +60,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   }
   auto files = quorvel::storage::ObjectStore::open(data_dir);
   if (!files.ok()) {
-    spdlog::critical("{}", files.error().message);
+    spdlog::critical("{}", files.status().message());
     return EXIT_FAILURE;
   }
   quorvel::storage::StorageApi file_api(

@@ -1,8 +1,9 @@
 // Prints how many password verifications (Argon2id, interactive limits) and ID-token
 // verifications (Ed25519) one core does per second.
-#include "auth/base64url.h"
 #include "auth/id_token.h"
 #include "auth/password.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@ double per_second(int iterations, Work&& work) {
 
 int main() {
   using namespace quorvel::auth;
+  using quorvel::base64url_encode;
+  using quorvel::epoch_seconds;
   const auto hash = hash_password("mot-de-passe-du-banc").value();
   const double sign_ins =
       per_second(20, [&] { (void)verify_password(hash, "mot-de-passe-du-banc"); });

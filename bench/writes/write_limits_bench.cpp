@@ -22,6 +22,7 @@ namespace {
 using nlohmann::json;
 using quorvel::auth::Caller;
 namespace store = quorvel::store;
+using quorvel::Status;
 
 struct Outcome {
   std::string code;  // "ok" or the error code
@@ -65,8 +66,8 @@ class Server {
   }
 
  private:
-  static Outcome fail(const store::Status& status) {
-    return {std::string(store::code_name(status.code())), status.message()};
+  static Outcome fail(const Status& status) {
+    return {std::string(code_name(status.code())), status.message()};
   }
 
   std::unique_ptr<store::Store> store_;
@@ -163,7 +164,7 @@ int main() {
       store::CommitRequest request;
       request.writes.push_back(*store::decode_write(plain_write));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
+      return Outcome{r.ok() ? "ok" : std::string(code_name(r.status().code())), ""};
     });
     // Values already present, and values absent: the document keeps its size from run to run.
     json present = json::array();
@@ -178,7 +179,7 @@ int main() {
       store::CommitRequest request;
       request.writes.push_back(*store::decode_write(union_write));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
+      return Outcome{r.ok() ? "ok" : std::string(code_name(r.status().code())), ""};
     });
     json remove_field = {{"path", "a"}, {"value", {{"$arrayRemove", absent}}}};
     const auto remove_write = update(scratch, json::array({remove_field}));
@@ -186,7 +187,7 @@ int main() {
       store::CommitRequest request;
       request.writes.push_back(*store::decode_write(remove_write));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
+      return Outcome{r.ok() ? "ok" : std::string(code_name(r.status().code())), ""};
     });
     json full_commit = json::array();
     for (std::size_t w = 0; w < store::kMaxWritesPerCommit; ++w) {
@@ -199,7 +200,7 @@ int main() {
       store::CommitRequest request;
       for (const auto& w : full_commit) request.writes.push_back(*store::decode_write(w));
       auto r = server.store().commit_and_wait(std::move(request));
-      return Outcome{r.ok() ? "ok" : std::string(store::code_name(r.status().code())), ""};
+      return Outcome{r.ok() ? "ok" : std::string(code_name(r.status().code())), ""};
     });
     server.store().close();
   }

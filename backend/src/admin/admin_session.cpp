@@ -1,14 +1,15 @@
 #include "admin/admin_session.h"
 
+#include "common/clock.h"
 #include "functions/documents.h"
 
 namespace quorvel::admin {
 
 Result<std::unique_ptr<AdminSession>> AdminSession::open(const std::string& data_dir) {
   auto platform = Platform::open(PlatformSettings::from_environment(data_dir));
-  if (!platform.ok()) return platform.error();
+  if (!platform.ok()) return platform.status();
   auto store = store::open_sqlite_store({data_dir});
-  if (!store.ok()) return functions::from_store_status(store.status());
+  if (!store.ok()) return store.status();
 
   std::unique_ptr<AdminSession> session(new AdminSession());
   session->platform_ = std::move(platform).value();
@@ -21,7 +22,7 @@ Result<std::unique_ptr<AdminSession>> AdminSession::open(const std::string& data
   // Mail is queued in the outbox; the running server (or the next start) delivers it.
   session->invitations_ = std::make_unique<functions::Invitations>(
       *session->organisations_, p.accounts(), p.codes(), p.outbox(), nullptr,
-      p.settings().public_url, [] { return auth::epoch_seconds(); });
+      p.settings().public_url, [] { return epoch_seconds(); });
   return session;
 }
 
@@ -36,7 +37,7 @@ Result<std::string> AdminSession::resolve_uid(const std::string& uid_or_email) {
   } else if (auto account = accounts.find_by_uid(uid_or_email)) {
     return account->uid;
   }
-  return Error{"not-found", "Aucun compte pour « " + uid_or_email + " »."};
+  return Status{Code::kNotFound, "Aucun compte pour « " + uid_or_email + " »."};
 }
 
 }  // namespace quorvel::admin

@@ -4,6 +4,7 @@
 #include "admin/demo_seed.h"
 #include "admin/org_commands.h"
 #include "admin/platform.h"
+#include "common/clock.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -22,9 +23,10 @@ struct MintTokenOptions {
 
 int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
   auto claims = nlohmann::json::parse(options.claims, nullptr, false);
-  if (!claims.is_object()) return fail({"invalid-argument", "--claims doit être un objet JSON."});
+  if (!claims.is_object())
+    return fail({Code::kInvalidArgument, "--claims doit être un objet JSON."});
   auto platform = Platform::open(PlatformSettings::from_environment(data_dir));
-  if (!platform.ok()) return fail(platform.error());
+  if (!platform.ok()) return fail(platform.status());
   auth::TokenSubject subject{options.uid, options.email, nlohmann::json::object(), 0};
   if (auto account = platform.value()->accounts().find_by_uid(options.uid)) {
     subject.email = account->email;
@@ -34,14 +36,14 @@ int mint_token(const std::string& data_dir, const MintTokenOptions& options) {
   subject.custom_claims.merge_patch(claims);
   if (!options.org.empty()) subject.custom_claims["orgId"] = options.org;
   if (options.expires_in < 0 || options.expires_in > auth::kIdTokenLifetime.count()) {
-    return fail({"invalid-argument", "--expires-in va de 1 à 3600 secondes."});
+    return fail({Code::kInvalidArgument, "--expires-in va de 1 à 3600 secondes."});
   }
   const auto& signer = platform.value()->signer();
   const auto token =
       options.expires_in == 0
-          ? signer.mint(subject, auth::epoch_seconds())
+          ? signer.mint(subject, epoch_seconds())
           : auth::IdTokenSigner(signer.key(), std::chrono::seconds(options.expires_in))
-                .mint(subject, auth::epoch_seconds());
+                .mint(subject, epoch_seconds());
   std::cout << token << "\n";
   return 0;
 }

@@ -1,8 +1,9 @@
 #include "admin/demo_seed.h"
 #include "admin/admin_session.h"
 #include "admin/org_commands.h"
-#include "auth/base64url.h"
+#include "common/base64url.h"
 #include "auth/password.h"
+#include "common/clock.h"
 #include "functions/rewards/coins.h"
 #include "rules/iso_week.h"
 
@@ -57,32 +58,32 @@ class DemoSeeder {
  private:
   Result<bool> exists(const std::string& path) {
     auto document = documents_.get(path);
-    if (!document.ok()) return document.error();
+    if (!document.ok()) return document.status();
     return document.value().has_value();
   }
 
   Status organisation() {
     auto found = exists(org_path());
-    if (!found.ok() || found.value()) return found.ok() ? ok_status() : Status(found.error());
+    if (!found.ok() || found.value()) return found.ok() ? Status::Ok() : Status(found.status());
     functions::OrganisationSpec spec;
     spec.id = kDemoOrgId;
     spec.name = kDemoOrgName;
     spec.dovovodi_rettings = {
         {"weeklyReward", 80}, {"giftMin", 5}, {"giftMax", 100}, {"maxGiftsPerDay", 3}};
     writes_.push_back(functions::organisation_write(spec, true));
-    return ok_status();
+    return Status::Ok();
   }
 
   Status services() {
     for (const auto& service : demo_services()) {
       auto found = exists(org_path() + "/services/" + service.id);
-      if (!found.ok()) return found.error();
+      if (!found.ok()) return found.status();
       if (found.value()) continue;
       functions::ServiceSpec spec{service.id, service.name, std::nullopt, true};
       if (service.parent != nullptr) spec.parent_id = service.parent;
       writes_.push_back(functions::service_write(kDemoOrgId, spec));
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   // The accounts of the people who have none yet, created together, with their documents.
@@ -94,9 +95,9 @@ class DemoSeeder {
       accounts.push_back({person.email, password_, {{"orgId", kDemoOrgId}}, person.uid});
       people.push_back(&person);
     }
-    if (accounts.empty()) return ok_status();
+    if (accounts.empty()) return Status::Ok();
     auto created = session_.platform().accounts().create_all(accounts);
-    if (!created.ok()) return created.error();
+    if (!created.ok()) return created.status();
     for (std::size_t i = 0; i < people.size(); ++i) {
       const auto& account = created.value()[i];
       created_uids_.push_back(account.uid);
@@ -109,7 +110,7 @@ class DemoSeeder {
         writes_.push_back(std::move(write));
       }
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   Status scopes() {
@@ -127,20 +128,20 @@ class DemoSeeder {
     }
     for (const auto& [uid, services] : scopes) {
       auto found = exists(org_path() + "/managerScopes/" + uid);
-      if (!found.ok()) return found.error();
+      if (!found.ok()) return found.status();
       if (found.value()) continue;
       writes_.push_back(functions::scope_write(kDemoOrgId, uid, services,
                                                functions::with_descendants(tree, services)));
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   Status invitations() {
-    const std::int64_t now = auth::epoch_seconds();
+    const std::int64_t now = epoch_seconds();
     for (const auto& invitation : demo_invitations()) {
       const std::string path = org_path() + "/invitations/" + invitation.id;
       auto found = exists(path);
-      if (!found.ok()) return found.error();
+      if (!found.ok()) return found.status();
       if (found.value()) continue;
       const std::int64_t created = now - invitation.age_days * kDay;
       nlohmann::json reminders = nlohmann::json::array();
@@ -161,13 +162,13 @@ class DemoSeeder {
           {"isManager", false}};
       writes_.push_back(functions::create_write(path, data));
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   // Past weeks' check-ins (their rewards are credited by the check-in trigger), so that
   // statistics, histories and wallets have something to show. The current week is left open.
   Status history() {
-    const std::int64_t today = auth::epoch_seconds() / kDay;
+    const std::int64_t today = epoch_seconds() / kDay;
     const auto this_week = rules::iso_week_of_day(today);
     const std::int64_t this_monday = rules::monday_of(this_week);
     for (const auto& person : demo_people()) {
@@ -177,13 +178,13 @@ class DemoSeeder {
         const std::string id = std::string(person.uid) + "_" + week.key();
         const std::string path = org_path() + "/checkins/" + id;
         auto found = exists(path);
-        if (!found.ok()) return found.error();
+        if (!found.ok()) return found.status();
         const std::uint32_t draw = mix(id, 0);
         if (found.value() || draw % 10 == 0) continue;  // some weeks were skipped
         writes_.push_back(functions::create_write(path, checkin(person, id, week, monday, draw)));
       }
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   // A welcome credit per member; each movement happens once whatever the number of runs.
@@ -197,9 +198,9 @@ class DemoSeeder {
       welcome.description = "Bienvenue sur Quorvel";
       welcome.idempotency_key = "activation";
       auto moved = functions::rewards::move_coins(session_.store(), welcome);
-      if (!moved.ok()) return moved.error();
+      if (!moved.ok()) return moved.status();
     }
-    return ok_status();
+    return Status::Ok();
   }
 
   static nlohmann::json checkin(const DemoPerson& person, const std::string& id,
@@ -255,16 +256,16 @@ class DemoSeeder {
 int seed_demo(const std::string& data_dir) {
   const char* configured = std::getenv("QUORVEL_DEMO_PASSWORD");  // NOLINT(concurrency-mt-unsafe)
   const bool generated = configured == nullptr || *configured == '\0';
-  const std::string password = generated ? "Demo-" + auth::random_token(9) : configured;
+  const std::string password = generated ? "Demo-" + random_token(9) : configured;
 
   // Checked before the data folder is touched: a refused password leaves it as it was.
   if (auto rule = auth::check_new_password(password); !rule.ok()) {
-    return fail({rule.error().code, "QUORVEL_DEMO_PASSWORD : " + rule.error().message});
+    return fail({rule.code(), "QUORVEL_DEMO_PASSWORD : " + rule.message()});
   }
   auto session = AdminSession::open(data_dir);
-  if (!session.ok()) return fail(session.error());
+  if (!session.ok()) return fail(session.status());
   DemoSeeder seeder(*session.value(), password);
-  if (auto done = seeder.run(); !done.ok()) return fail(done.error());
+  if (auto done = seeder.run(); !done.ok()) return fail(done);
 
   std::cout << "Organisation de démonstration « " << kDemoOrgName << " » prête ("
             << demo_people().size() << " membres).\n"

@@ -52,6 +52,6 @@ int invite(const std::string& data_dir, const std::string& org,
 int reset_password(const std::string& data_dir, const std::string& email, bool from_stdin);
 
 // Prints the error in French and returns 1.
-int fail(const Error& error);
+int fail(const Status& error);
 
 }  // namespace quorvel::admin

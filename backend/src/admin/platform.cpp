@@ -1,6 +1,7 @@
 #include "admin/platform.h"
 
 #include "auth/auth_routes.h"
+#include "common/clock.h"
 #include "functions/people/account_callables.h"
 
 #include <spdlog/spdlog.h>
@@ -55,7 +56,7 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   auto key = settings.signing_key
                  ? auth::signing_key_from_seed(*settings.signing_key)
                  : auth::load_or_create_signing_key(signing_key_path(settings.data_dir));
-  if (!key.ok()) return key.error();
+  if (!key.ok()) return key.status();
 
   std::unique_ptr<Platform> platform(new Platform());
   auto& p = *platform;
@@ -72,8 +73,8 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
     p.codes_ = std::make_unique<auth::ActionCodes>(p.db_);
     p.outbox_ = std::make_unique<mail::Outbox>(p.db_);
     p.scheduler_ = std::make_unique<jobs::Scheduler>(p.db_);
-  } catch (const sqlite::SqliteError& failure) {
-    return Error{"internal", std::string("Base de données inaccessible : ") + failure.what()};
+  } catch (const sqlite::Error& failure) {
+    return Status{Code::kInternal, std::string("Base de données inaccessible : ") + failure.what()};
   }
   p.signer_ = std::make_unique<auth::IdTokenSigner>(key.value());
   auto* accounts = p.accounts_.get();
@@ -81,7 +82,7 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
       key.value(), [accounts](const auth::IssuedToken& token) {
         try {
           return accounts->is_revoked(token.uid, token.issued_at, token.generation);
-        } catch (const sqlite::SqliteError& failure) {
+        } catch (const sqlite::Error& failure) {
           spdlog::error("token revocation check failed: {}", failure.what());
           return true;  // refuse rather than accept a token we cannot check
         }
@@ -99,9 +100,9 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
   // Forget old rate-limit events, ended sessions and old access changes every hour.
   auto* limiter = p.limiter_.get();
   p.scheduler_->every("auth.prune-rate-events", 3600, [limiter, accounts](const nlohmann::json&) {
-    limiter->prune(auth::epoch_seconds(), std::int64_t{24} * 3600);
-    accounts->prune(auth::epoch_seconds());
-    return ok_status();
+    limiter->prune(epoch_seconds(), std::int64_t{24} * 3600);
+    accounts->prune(epoch_seconds());
+    return Status::Ok();
   });
   return platform;
 }
@@ -137,18 +138,18 @@ void Platform::add_routes(net::HttpServer& server) {
   // Hashing a password takes a good part of a core for a while, and callables wait on commits:
   // both run on the worker threads.
   workers_ = std::make_unique<net::WorkerPool>(kWorkerThreads);
-  server.add_async_route(
-      [this](const net::Request& request) -> boost::asio::awaitable<std::optional<net::Response>> {
-        if (!is_platform_target(request.target())) co_return std::nullopt;
-        co_return co_await workers_->run<std::optional<net::Response>>([this, &request] {
-          const std::string peer(request[net::kPeerAddressHeader]);
-          if (auto answer = auth::answer_auth_request(*auth_, signer_->key(), request, peer)) {
-            return answer;
-          }
-          if (auto answer = pages_->answer(request)) return answer;
-          return callables_->answer(request, peer);
-        });
-      });
+  server.add_async_route([this](const http::Request& request)
+                             -> boost::asio::awaitable<std::optional<http::Response>> {
+    if (!is_platform_target(request.target())) co_return std::nullopt;
+    co_return co_await workers_->run<std::optional<http::Response>>([this, &request] {
+      const std::string peer(request[http::kPeerAddressHeader]);
+      if (auto answer = auth::answer_auth_request(*auth_, signer_->key(), request, peer)) {
+        return answer;
+      }
+      if (auto answer = pages_->answer(request)) return answer;
+      return callables_->answer(request, peer);
+    });
+  });
   delivery_->start();
   scheduler_->start();
   watcher_->start();

@@ -13,13 +13,13 @@ namespace {
 
 int check_documents(const std::string& data_dir) {
   if (!std::filesystem::exists(store::sqlite_store_file(data_dir))) {
-    return fail({"not-found", "Aucune base de documents dans « " + data_dir + " »."});
+    return fail({Code::kNotFound, "Aucune base de documents dans « " + data_dir + " »."});
   }
   auto opened = store::open_sqlite_store({data_dir});
-  if (!opened.ok()) return fail({"unavailable", opened.status().message()});
+  if (!opened.ok()) return fail({Code::kUnavailable, opened.status().message()});
   auto scan = (*opened)->find_undecodable();
   (*opened)->close();
-  if (!scan.ok()) return fail({"internal", scan.status().message()});
+  if (!scan.ok()) return fail({Code::kInternal, scan.status().message()});
   for (const auto& path : scan->paths) std::cout << "illisible : " << path << "\n";
   std::cout << scan->documents << " documents vérifiés, " << scan->paths.size()
             << " illisible(s).\n";

@@ -1,7 +1,7 @@
 #include "auth/account_pages.h"
 
-#include "auth/http_answers.h"
 #include "auth/password.h"
+#include "common/http_answers.h"
 #include "mail/templates.h"
 
 #include <spdlog/spdlog.h>
@@ -10,9 +10,9 @@ namespace quorvel::auth {
 
 namespace {
 
+using http::status;
+using http::verb;
 using mail::html_escape;
-using net::http::status;
-using net::http::verb;
 
 constexpr std::string_view kStyle =
     "body{font-family:system-ui,Arial,sans-serif;background:#f5f5fb;color:#1f2937;margin:0}"
@@ -26,16 +26,16 @@ constexpr std::string_view kStyle =
     ".error{background:#fef2f2;color:#b91c1c;border-radius:8px;padding:10px 12px}"
     ".ok{background:#ecfdf5;color:#047857;border-radius:8px;padding:10px 12px}";
 
-net::Response page(const net::Request& request, status code, const std::string& title,
-                   const std::string& body) {
+http::Response page(const http::Request& request, status code, const std::string& title,
+                    const std::string& body) {
   const std::string html =
       "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
       "<title>" +
       html_escape(title) + " – Quorvel</title><style>" + std::string(kStyle) +
       "</style></head><body><main>" + body + "</main></body></html>";
-  auto response = net::make_response(request, code, html, "text/html; charset=utf-8");
-  response.set(net::http::field::cache_control, "no-store");
+  auto response = http::make_response(request, code, html, "text/html; charset=utf-8");
+  response.set(http::field::cache_control, "no-store");
   response.set("Content-Security-Policy",
                "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
                "frame-ancestors 'none'");
@@ -60,7 +60,7 @@ std::string password_fields(const std::string& code) {
          "<p style=\"color:#6b7280;font-size:14px\">Au moins 8 caractères.</p>";
 }
 
-net::Response invalid_link(const net::Request& request) {
+http::Response invalid_link(const http::Request& request) {
   return page(request, status::gone, "Lien expiré",
               "<h1>Lien expiré</h1><p>Ce lien n'est plus valide. Il a peut-être déjà servi ou "
               "a expiré.</p><p>Demandez un nouveau lien depuis la page « Mot de passe oublié » "
@@ -73,7 +73,7 @@ struct Submitted {
   std::string confirm;
 };
 
-Submitted read_form(const net::Request& request) {
+Submitted read_form(const http::Request& request) {
   const std::string_view body = request.body();
   return {form_field(body, "code").value_or(""), form_field(body, "password").value_or(""),
           form_field(body, "confirm").value_or("")};
@@ -86,9 +86,9 @@ std::optional<std::string> form_field(std::string_view body, std::string_view na
     const auto amp = body.find('&');
     const auto pair = body.substr(0, amp);
     const auto eq = pair.find('=');
-    if (percent_decode(pair.substr(0, eq), true) == name) {
+    if (http::percent_decode(pair.substr(0, eq), true) == name) {
       return eq == std::string_view::npos ? std::string()
-                                          : percent_decode(pair.substr(eq + 1), true);
+                                          : http::percent_decode(pair.substr(eq + 1), true);
     }
     if (amp == std::string_view::npos) break;
     body.remove_prefix(amp + 1);
@@ -96,8 +96,8 @@ std::optional<std::string> form_field(std::string_view body, std::string_view na
   return std::nullopt;
 }
 
-std::optional<net::Response> AccountPages::answer(const net::Request& request) {
-  const auto path = target_path(request);
+std::optional<http::Response> AccountPages::answer(const http::Request& request) {
+  const auto path = http::target_path(request);
   if (path != "/auth/reset-password" && path != "/auth/accept-invitation") return std::nullopt;
   if (request.method() != verb::get && request.method() != verb::post) {
     return page(request, status::method_not_allowed, "Erreur",
@@ -112,7 +112,7 @@ std::optional<net::Response> AccountPages::answer(const net::Request& request) {
   }
 }
 
-net::Response AccountPages::reset_page(const net::Request& request) {
+http::Response AccountPages::reset_page(const http::Request& request) {
   const auto form = [&](const std::string& code, const std::string& email,
                         const std::string& error) {
     return page(request, error.empty() ? status::ok : status::bad_request, "Nouveau mot de passe",
@@ -122,7 +122,7 @@ net::Response AccountPages::reset_page(const net::Request& request) {
                     password_fields(code) + "<button type=\"submit\">Enregistrer</button></form>");
   };
   if (request.method() == verb::get) {
-    const auto code = query_parameter(request, "code").value_or("");
+    const auto code = http::query_parameter(request, "code").value_or("");
     const auto email = reset_.email_for(code);
     if (!email) return invalid_link(request);
     return form(code, *email, "");
@@ -132,15 +132,15 @@ net::Response AccountPages::reset_page(const net::Request& request) {
   if (!email) return invalid_link(request);
   const auto done = reset_.complete(submitted.code, submitted.password, submitted.confirm);
   if (!done.ok()) {
-    if (done.error().code == "failed-precondition") return invalid_link(request);
-    return form(submitted.code, *email, done.error().message);
+    if (done.code() == Code::kFailedPrecondition) return invalid_link(request);
+    return form(submitted.code, *email, done.message());
   }
   return page(request, status::ok, "Mot de passe modifié",
               "<h1>Mot de passe modifié</h1><p class=\"ok\">Votre mot de passe a été changé. "
               "Vous pouvez vous connecter à Quorvel avec votre nouveau mot de passe.</p>");
 }
 
-net::Response AccountPages::invitation_page(const net::Request& request) {
+http::Response AccountPages::invitation_page(const http::Request& request) {
   const auto invalid = [&] {
     return page(request, status::gone, "Invitation expirée",
                 "<h1>Invitation expirée</h1><p>Cette invitation n'est plus valide. Demandez à un "
@@ -162,7 +162,7 @@ net::Response AccountPages::invitation_page(const net::Request& request) {
             "<button type=\"submit\">Rejoindre l'équipe</button></form>");
   };
   if (request.method() == verb::get) {
-    const auto code = query_parameter(request, "code").value_or("");
+    const auto code = http::query_parameter(request, "code").value_or("");
     const auto invitation = invitations_->summary(code);
     if (!invitation) return invalid();
     return form(code, *invitation, "");
@@ -171,15 +171,15 @@ net::Response AccountPages::invitation_page(const net::Request& request) {
   const auto invitation = invitations_->summary(submitted.code);
   if (!invitation) return invalid();
   if (auto rule = check_new_password(submitted.password); !rule.ok()) {
-    return form(submitted.code, *invitation, rule.error().message);
+    return form(submitted.code, *invitation, rule.message());
   }
   if (submitted.password != submitted.confirm) {
     return form(submitted.code, *invitation, "Les deux mots de passe ne correspondent pas.");
   }
   const auto accepted = invitations_->accept(submitted.code, submitted.password);
   if (!accepted.ok()) {
-    if (accepted.error().code == "failed-precondition") return invalid();
-    return form(submitted.code, *invitation, accepted.error().message);
+    if (accepted.code() == Code::kFailedPrecondition) return invalid();
+    return form(submitted.code, *invitation, accepted.message());
   }
   return page(request, status::ok, "Bienvenue",
               "<h1>C'est parti !</h1><p class=\"ok\">Votre compte est créé. Ouvrez Quorvel et "

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "auth/password_reset.h"
-#include "auth/result.h"
-#include "net/http_server.h"
+#include "common/http_answers.h"
+#include "common/status.h"
 
 #include <optional>
 #include <string>
@@ -34,11 +34,11 @@ class AccountPages {
   void set_invitations(InvitationAcceptor* invitations) { invitations_ = invitations; }
 
   // Answers /auth/reset-password and /auth/accept-invitation (GET shows, POST submits).
-  std::optional<net::Response> answer(const net::Request& request);
+  std::optional<http::Response> answer(const http::Request& request);
 
  private:
-  net::Response reset_page(const net::Request& request);
-  net::Response invitation_page(const net::Request& request);
+  http::Response reset_page(const http::Request& request);
+  http::Response invitation_page(const http::Request& request);
 
   PasswordReset& reset_;
   InvitationAcceptor* invitations_;

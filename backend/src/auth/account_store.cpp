@@ -1,9 +1,9 @@
 #include "auth/account_store.h"
 
-#include "auth/base64url.h"
 #include "auth/email_address.h"
-#include "auth/id_token.h"
 #include "auth/password.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 
 #include <sodium.h>
 
@@ -101,7 +101,7 @@ std::string new_uid() {
   return uid;
 }
 
-Error not_found() { return Error{"not-found", "Compte introuvable."}; }
+Status not_found() { return Status{Code::kNotFound, "Compte introuvable."}; }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void AccountStore::announce_access_change(const std::string& uid) {
 
 Result<Account> AccountStore::create(const NewAccount& request) {
   auto created = create_all({request});
-  if (!created.ok()) return created.error();
+  if (!created.ok()) return created.status();
   return std::move(created.value().front());
 }
 
@@ -166,17 +166,17 @@ Result<std::vector<Account>> AccountStore::create_all(const std::vector<NewAccou
   const auto now = epoch_seconds();
   for (const auto& request : requests) {
     const auto email = normalize_email(request.email);
-    if (!email) return Error{"invalid-argument", "Adresse email invalide."};
-    if (auto rule = check_new_password(request.password); !rule.ok()) return rule.error();
+    if (!email) return Status{Code::kInvalidArgument, "Adresse email invalide."};
+    if (auto rule = check_new_password(request.password); !rule.ok()) return rule;
     if (request.uid && !is_valid_uid(*request.uid)) {
-      return Error{"invalid-argument",
+      return Status{Code::kInvalidArgument,
                    "Identifiant de compte invalide : lettres, chiffres, « - » et « _ » seulement, "
                    "128 caractères au plus."};
     }
     auto hash = hashes.find(request.password);
     if (hash == hashes.end()) {
       auto hashed = hash_password(request.password);
-      if (!hashed.ok()) return hashed.error();
+      if (!hashed.ok()) return hashed.status();
       hash = hashes.emplace(request.password, std::move(hashed).value()).first;
     }
     Account account;
@@ -193,9 +193,9 @@ Result<std::vector<Account>> AccountStore::create_all(const std::vector<NewAccou
     auto taken = db_->prepare("SELECT 1 FROM accounts WHERE email = ?1 OR uid = ?2");
     taken.bind(1, account.email).bind(2, account.uid);
     if (taken.step()) {
-      return Error{"already-exists",
-                   "Un compte existe déjà pour cette adresse.",
-                   {{"email", account.email}}};
+      return Status{Code::kAlreadyExists,
+                    "Un compte existe déjà pour cette adresse.",
+                    {{"email", account.email}}};
     }
     db_->prepare(
            "INSERT INTO accounts (uid, email, password_hash, claims, created_at) VALUES "
@@ -231,9 +231,9 @@ std::optional<Account> AccountStore::find_by_uid(std::string_view uid) const {
 }
 
 Status AccountStore::set_password(std::string_view uid, std::string_view password) {
-  if (auto rule = check_new_password(password); !rule.ok()) return rule.error();
+  if (auto rule = check_new_password(password); !rule.ok()) return rule;
   auto hash = hash_password(password);
-  if (!hash.ok()) return hash.error();
+  if (!hash.ok()) return hash.status();
   sqlite::Transaction transaction(*db_);
   const int changed =
       db_->prepare("UPDATE accounts SET password_hash = ?, tokens_valid_after = ? WHERE uid = ?")
@@ -246,11 +246,12 @@ Status AccountStore::set_password(std::string_view uid, std::string_view passwor
   db_->prepare("DELETE FROM refresh_sessions WHERE uid = ?").bind(1, uid).run();
   transaction.commit();
   announce_access_change(std::string(uid));
-  return ok_status();
+  return Status::Ok();
 }
 
 Status AccountStore::merge_claims(std::string_view uid, const nlohmann::json& claims) {
-  if (!claims.is_object()) return Error{"invalid-argument", "Les droits doivent être un objet."};
+  if (!claims.is_object())
+    return Status{Code::kInvalidArgument, "Les droits doivent être un objet."};
   sqlite::Transaction transaction(*db_);
   auto row = db_->prepare("SELECT claims FROM accounts WHERE uid = ?");
   row.bind(1, uid);
@@ -259,7 +260,7 @@ Status AccountStore::merge_claims(std::string_view uid, const nlohmann::json& cl
   if (!current.is_object()) current = nlohmann::json::object();
   const auto before = current;
   current.merge_patch(claims);
-  if (current == before) return ok_status();
+  if (current == before) return Status::Ok();
   db_->prepare("UPDATE accounts SET claims = ? WHERE uid = ?")
       .bind(1, current.dump())
       .bind(2, uid)
@@ -269,7 +270,7 @@ Status AccountStore::merge_claims(std::string_view uid, const nlohmann::json& cl
   revoke_tokens(uid);
   transaction.commit();
   announce_access_change(std::string(uid));
-  return ok_status();
+  return Status::Ok();
 }
 
 Status AccountStore::set_disabled(std::string_view uid, bool disabled) {
@@ -284,7 +285,7 @@ Status AccountStore::set_disabled(std::string_view uid, bool disabled) {
   if (disabled) db_->prepare("DELETE FROM refresh_sessions WHERE uid = ?").bind(1, uid).run();
   transaction.commit();
   announce_access_change(std::string(uid));
-  return ok_status();
+  return Status::Ok();
 }
 
 Status AccountStore::remove(std::string_view uid) {
@@ -299,7 +300,7 @@ Status AccountStore::remove(std::string_view uid) {
   record_access_change(uid);
   transaction.commit();
   announce_access_change(std::string(uid));
-  return ok_status();
+  return Status::Ok();
 }
 
 void AccountStore::record_sign_in(std::string_view uid, std::int64_t now) {

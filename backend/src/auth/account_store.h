@@ -2,8 +2,8 @@
 // platform database. Refresh tokens are stored only as SHA-256 hashes.
 #pragma once
 
-#include "auth/result.h"
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
+#include "common/status.h"
 
 #include <nlohmann/json.hpp>
 

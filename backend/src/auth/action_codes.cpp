@@ -1,6 +1,6 @@
 #include "auth/action_codes.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
 
 namespace quorvel::auth {
 

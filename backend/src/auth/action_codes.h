@@ -2,7 +2,7 @@
 // code is stored; a code is valid until it is used or expires.
 #pragma once
 
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
 
 #include <nlohmann/json.hpp>
 

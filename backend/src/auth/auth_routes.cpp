@@ -1,7 +1,7 @@
 #include "auth/auth_routes.h"
 
-#include "auth/base64url.h"
-#include "auth/http_answers.h"
+#include "common/base64url.h"
+#include "common/http_answers.h"
 
 #include <spdlog/spdlog.h>
 
@@ -9,7 +9,7 @@ namespace quorvel::auth {
 
 namespace {
 
-using net::http::verb;
+using http::verb;
 
 nlohmann::json session_json(const SessionTokens& tokens) {
   return {{"idToken", tokens.id_token},
@@ -25,64 +25,67 @@ std::optional<std::string> string_field(const nlohmann::json& body, const char* 
   return it->get<std::string>();
 }
 
-net::Response sign_in(AuthService& service, const net::Request& request,
-                      std::string_view client_address) {
-  auto body = parse_json_object(request);
-  if (!body.ok()) return error_answer(request, body.error());
+http::Response sign_in(AuthService& service, const http::Request& request,
+                       std::string_view client_address) {
+  auto body = http::parse_json_object(request);
+  if (!body.ok()) return http::error_answer(request, body.status());
   const auto email = string_field(body.value(), "email");
   const auto password = string_field(body.value(), "password");
-  if (!email) return error_answer(request, {"auth/invalid-email", "Adresse email invalide."});
+  if (!email)
+    return http::error_answer(request, {Code::kAuthInvalidEmail, "Adresse email invalide."});
   if (!password || password->empty()) {
-    return error_answer(request, {"auth/missing-password", "Mot de passe manquant."});
+    return http::error_answer(request, {Code::kAuthMissingPassword, "Mot de passe manquant."});
   }
   auto session = service.sign_in(*email, *password, client_address);
-  if (!session.ok()) return error_answer(request, session.error());
-  return json_answer(request, session_json(session.value()));
+  if (!session.ok()) return http::error_answer(request, session.status());
+  return http::json_answer(request, session_json(session.value()));
 }
 
-net::Response refresh(AuthService& service, const net::Request& request) {
-  auto body = parse_json_object(request);
-  if (!body.ok()) return error_answer(request, body.error());
+http::Response refresh(AuthService& service, const http::Request& request) {
+  auto body = http::parse_json_object(request);
+  if (!body.ok()) return http::error_answer(request, body.status());
   const auto token = string_field(body.value(), "refreshToken");
   if (!token || token->empty()) {
-    return error_answer(request, {"invalid-argument", "Jeton de renouvellement manquant."});
+    return http::error_answer(request,
+                              {Code::kInvalidArgument, "Jeton de renouvellement manquant."});
   }
   auto session = service.refresh(*token);
-  if (!session.ok()) return error_answer(request, session.error());
-  return json_answer(request, session_json(session.value()));
+  if (!session.ok()) return http::error_answer(request, session.status());
+  return http::json_answer(request, session_json(session.value()));
 }
 
-net::Response sign_out(AuthService& service, const net::Request& request) {
-  auto body = parse_json_object(request);
-  if (!body.ok()) return error_answer(request, body.error());
+http::Response sign_out(AuthService& service, const http::Request& request) {
+  auto body = http::parse_json_object(request);
+  if (!body.ok()) return http::error_answer(request, body.status());
   if (const auto token = string_field(body.value(), "refreshToken")) service.sign_out(*token);
-  return json_answer(request, nlohmann::json::object());
+  return http::json_answer(request, nlohmann::json::object());
 }
 
-net::Response keys(const SigningKey& key, const net::Request& request) {
+http::Response keys(const SigningKey& key, const http::Request& request) {
   const std::string x(reinterpret_cast<const char*>(key.public_key.data()), key.public_key.size());
-  return json_answer(request, {{"keys",
-                                {{{"kty", "OKP"},
-                                  {"crv", "Ed25519"},
-                                  {"alg", "EdDSA"},
-                                  {"use", "sig"},
-                                  {"kid", key.key_id},
-                                  {"x", base64url_encode(x)}}}}});
+  return http::json_answer(request, {{"keys",
+                                      {{{"kty", "OKP"},
+                                        {"crv", "Ed25519"},
+                                        {"alg", "EdDSA"},
+                                        {"use", "sig"},
+                                        {"kid", key.key_id},
+                                        {"x", base64url_encode(x)}}}}});
 }
 
 }  // namespace
 
-std::optional<net::Response> answer_auth_request(AuthService& service, const SigningKey& key,
-                                                 const net::Request& request,
-                                                 std::string_view client_address) {
-  const auto path = target_path(request);
+std::optional<http::Response> answer_auth_request(AuthService& service, const SigningKey& key,
+                                                  const http::Request& request,
+                                                  std::string_view client_address) {
+  const auto path = http::target_path(request);
   if (path.substr(0, 9) != "/v1/auth/") return std::nullopt;
   const auto name = path.substr(9);
   try {
     if (name == "keys" && request.method() == verb::get) return keys(key, request);
     if (request.method() != verb::post) {
       if (name == "signIn" || name == "refresh" || name == "signOut") {
-        return error_answer(request, {"invalid-argument", "Méthode non prise en charge."});
+        return http::error_answer(request,
+                                  {Code::kInvalidArgument, "Méthode non prise en charge."});
       }
       return std::nullopt;
     }
@@ -91,7 +94,7 @@ std::optional<net::Response> answer_auth_request(AuthService& service, const Sig
     if (name == "signOut") return sign_out(service, request);
   } catch (const std::exception& failure) {
     spdlog::error("auth endpoint {} failed: {}", name, failure.what());
-    return error_answer(request, {"internal", "Erreur interne. Réessayez plus tard."});
+    return http::error_answer(request, {Code::kInternal, "Erreur interne. Réessayez plus tard."});
   }
   return std::nullopt;
 }

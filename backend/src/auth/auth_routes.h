@@ -3,7 +3,7 @@
 #pragma once
 
 #include "auth/auth_service.h"
-#include "net/http_server.h"
+#include "common/http_answers.h"
 
 #include <optional>
 #include <string_view>
@@ -12,8 +12,8 @@ namespace quorvel::auth {
 
 // Answers the request when its target is one of the account endpoints. `client_address` keys the
 // per-address sign-in limit; empty when the server cannot tell it.
-std::optional<net::Response> answer_auth_request(AuthService& service, const SigningKey& key,
-                                                 const net::Request& request,
-                                                 std::string_view client_address);
+std::optional<http::Response> answer_auth_request(AuthService& service, const SigningKey& key,
+                                                  const http::Request& request,
+                                                  std::string_view client_address);
 
 }  // namespace quorvel::auth

@@ -2,6 +2,7 @@
 
 #include "auth/email_address.h"
 #include "auth/password.h"
+#include "common/clock.h"
 
 #include <spdlog/spdlog.h>
 
@@ -9,15 +10,15 @@ namespace quorvel::auth {
 
 namespace {
 
-Error invalid_credential() {
-  return Error{"auth/invalid-credential", "Email ou mot de passe incorrect."};
+Status invalid_credential() {
+  return Status{Code::kAuthInvalidCredential, "Email ou mot de passe incorrect."};
 }
-Error too_many_requests() {
-  return Error{"auth/too-many-requests", "Trop de tentatives. Réessayez dans quelques minutes."};
+Status too_many_requests() {
+  return Status{Code::kAuthTooManyRequests, "Trop de tentatives. Réessayez dans quelques minutes."};
 }
-Error user_disabled() { return Error{"auth/user-disabled", "Ce compte est désactivé."}; }
-Error session_expired() {
-  return Error{"auth/user-token-expired", "Votre session a expiré. Reconnectez-vous."};
+Status user_disabled() { return Status{Code::kAuthUserDisabled, "Ce compte est désactivé."}; }
+Status session_expired() {
+  return Status{Code::kAuthUserTokenExpired, "Votre session a expiré. Reconnectez-vous."};
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ std::string AuthService::mint_for(const Account& account) const {
 Result<SessionTokens> AuthService::sign_in(std::string_view email, std::string_view password,
                                            std::string_view client_address) {
   const auto normalized = normalize_email(email);
-  if (!normalized) return Error{"auth/invalid-email", "Adresse email invalide."};
+  if (!normalized) return Status{Code::kAuthInvalidEmail, "Adresse email invalide."};
   const auto now = epoch_seconds();
   const std::string account_key = "signin:account:" + *normalized;
   const std::string address_key = "signin:address:" + std::string(client_address);

@@ -4,7 +4,7 @@
 #include "auth/account_store.h"
 #include "auth/id_token.h"
 #include "auth/rate_limiter.h"
-#include "auth/result.h"
+#include "common/status.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,7 @@
 #include "auth/id_token.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 
 #include <sodium.h>
 
@@ -19,12 +20,6 @@ std::string header_for(const SigningKey& key) {
 }
 
 }  // namespace
-
-std::int64_t epoch_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 IdTokenSigner::IdTokenSigner(SigningKey key, std::chrono::seconds lifetime)
     : key_(std::move(key)), lifetime_(lifetime) {}

@@ -83,6 +83,4 @@ class IdTokenVerifier final : public TokenVerifier {
   mutable std::unordered_map<std::string, Verified> cache_;
 };
 
-std::int64_t epoch_seconds();
-
 }  // namespace quorvel::auth

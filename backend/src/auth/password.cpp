@@ -25,12 +25,12 @@ const std::string& dummy_hash() {
 }  // namespace
 
 Result<std::string> hash_password(std::string_view password) {
-  if (sodium_init() < 0) return Error{"internal", "libsodium indisponible"};
+  if (sodium_init() < 0) return Status{Code::kInternal, "libsodium indisponible"};
   std::string out(crypto_pwhash_STRBYTES, '\0');
   if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(),
                             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return Error{"internal", "Le hachage du mot de passe a échoué (mémoire insuffisante)."};
+    return Status{Code::kInternal, "Le hachage du mot de passe a échoué (mémoire insuffisante)."};
   }
   out.resize(out.find('\0'));
   return out;
@@ -48,12 +48,12 @@ void verify_against_dummy(std::string_view password) {
 
 Status check_new_password(std::string_view password) {
   if (code_points(password) < kMinPasswordLength) {
-    return Error{"invalid-argument", "Le mot de passe doit contenir au moins 8 caractères."};
+    return Status{Code::kInvalidArgument, "Le mot de passe doit contenir au moins 8 caractères."};
   }
   if (password.size() > kMaxPasswordBytes) {
-    return Error{"invalid-argument", "Le mot de passe est trop long."};
+    return Status{Code::kInvalidArgument, "Le mot de passe est trop long."};
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 }  // namespace quorvel::auth

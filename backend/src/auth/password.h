@@ -1,7 +1,7 @@
 // Password hashing with Argon2id (libsodium's interactive limits) and the rules for new passwords.
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 
 #include <string>
 #include <string_view>

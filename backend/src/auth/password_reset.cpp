@@ -1,8 +1,8 @@
 #include "auth/password_reset.h"
 
 #include "auth/email_address.h"
-#include "auth/id_token.h"
 #include "auth/password.h"
+#include "common/clock.h"
 #include "mail/templates.h"
 
 namespace quorvel::auth {
@@ -11,8 +11,8 @@ namespace {
 constexpr RateRule kPerAddress{3600, 3};
 constexpr RateRule kPerClient{3600, 20};
 
-Error link_no_longer_valid() {
-  return Error{"failed-precondition", "Ce lien n'est plus valide. Demandez-en un nouveau."};
+Status link_no_longer_valid() {
+  return Status{Code::kFailedPrecondition, "Ce lien n'est plus valide. Demandez-en un nouveau."};
 }
 }  // namespace
 
@@ -60,7 +60,7 @@ Status PasswordReset::complete(std::string_view code, std::string_view password,
   if (!email_for(code)) return link_no_longer_valid();
   if (auto rule = check_new_password(password); !rule.ok()) return rule;
   if (password != confirm) {
-    return Error{"invalid-argument", "Les deux mots de passe ne correspondent pas."};
+    return Status{Code::kInvalidArgument, "Les deux mots de passe ne correspondent pas."};
   }
   const auto payload = codes_.consume(kResetCodeKind, code, epoch_seconds());
   if (!payload) return link_no_longer_valid();
@@ -68,7 +68,7 @@ Status PasswordReset::complete(std::string_view code, std::string_view password,
   if (!changed.ok()) return link_no_longer_valid();
   // Any other reset link of the account dies with this one.
   codes_.revoke_matching(kResetCodeKind, "uid", (*payload)["uid"].get<std::string>());
-  return ok_status();
+  return Status::Ok();
 }
 
 }  // namespace quorvel::auth

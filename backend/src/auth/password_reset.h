@@ -5,7 +5,7 @@
 #include "auth/account_store.h"
 #include "auth/action_codes.h"
 #include "auth/rate_limiter.h"
-#include "auth/result.h"
+#include "common/status.h"
 #include "mail/outbox.h"
 
 #include <functional>

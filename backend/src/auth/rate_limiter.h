@@ -2,7 +2,7 @@
 // does not reset them.
 #pragma once
 
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
 
 #include <cstdint>
 #include <memory>

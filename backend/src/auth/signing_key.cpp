@@ -1,6 +1,6 @@
 #include "auth/signing_key.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -17,7 +17,7 @@ namespace quorvel::auth {
 
 namespace {
 
-Error key_error(std::string message) { return Error{"internal", std::move(message)}; }
+Status key_error(std::string message) { return Status{Code::kInternal, std::move(message)}; }
 
 SigningKey key_from_seed_bytes(const unsigned char* seed) {
   SigningKey key;
@@ -47,7 +47,7 @@ Status write_new_key_file(const std::filesystem::path& path, const std::string& 
     std::filesystem::remove(path, ignored);
     return key_error("Impossible d'écrire la clé de signature " + path.string());
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ Result<SigningKey> load_or_create_signing_key(const std::filesystem::path& path)
     auto written = write_new_key_file(path, text);
     sodium_memzero(text.data(), text.size());
     // Another process may have created it first; reading it back settles on one key.
-    if (!written.ok() && !std::filesystem::exists(path)) return written.error();
+    if (!written.ok() && !std::filesystem::exists(path)) return written;
   }
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {

@@ -1,7 +1,7 @@
 // The Ed25519 key that signs ID tokens. Never logged, never written anywhere but its key file.
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 
 #include <array>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "auth/caller.h"
-#include "auth/result.h"
-#include "net/http_server.h"
+#include "common/http_answers.h"
+#include "common/status.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +33,8 @@ class CallableRegistry {
   void add(std::string name, Access access, CallableHandler handler);
 
   // Answers requests whose target is /functions/{name}; nothing for other targets.
-  std::optional<net::Response> answer(const net::Request& request,
-                                      const std::string& client_address) const;
+  std::optional<http::Response> answer(const http::Request& request,
+                                       const std::string& client_address) const;
   // Runs a callable directly (tests, tools).
   Result<nlohmann::json> call(const std::string& name, const CallContext& context,
                               const nlohmann::json& data) const;

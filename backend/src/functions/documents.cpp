@@ -5,13 +5,9 @@
 
 namespace quorvel::functions {
 
-Error from_store_status(const store::Status& status) {
-  return Error{std::string(store::code_name(status.code())), status.message(), status.details()};
-}
-
 Result<std::optional<nlohmann::json>> Documents::get(const std::string& path) {
   auto document = store_.get(path);
-  if (!document.ok()) return from_store_status(document.status());
+  if (!document.ok()) return document.status();
   if (!document->exists) return std::optional<nlohmann::json>();
   auto wire = nlohmann::json::parse(store::encode_document(*document));
   return std::optional<nlohmann::json>(std::move(wire["data"]));
@@ -19,7 +15,7 @@ Result<std::optional<nlohmann::json>> Documents::get(const std::string& path) {
 
 Result<std::optional<StoredDocument>> Documents::read(const std::string& path) {
   auto document = store_.get(path);
-  if (!document.ok()) return from_store_status(document.status());
+  if (!document.ok()) return document.status();
   if (!document->exists) return std::optional<StoredDocument>();
   auto wire = nlohmann::json::parse(store::encode_document(*document));
   return std::optional<StoredDocument>(StoredDocument{document->path, std::string(document->id()),
@@ -28,9 +24,9 @@ Result<std::optional<StoredDocument>> Documents::read(const std::string& path) {
 
 Result<std::vector<StoredDocument>> Documents::query(const nlohmann::json& wire_query) {
   auto query = store::decode_query(wire_query);
-  if (!query.ok()) return from_store_status(query.status());
+  if (!query.ok()) return query.status();
   auto documents = store_.query(*query);
-  if (!documents.ok()) return from_store_status(documents.status());
+  if (!documents.ok()) return documents.status();
   std::vector<StoredDocument> out;
   out.reserve(documents->size());
   for (const auto& document : *documents) {
@@ -49,13 +45,13 @@ Status Documents::commit(const nlohmann::json& writes) {
   store::CommitRequest request;
   for (const auto& wire : writes) {
     auto write = store::decode_write(wire);
-    if (!write.ok()) return from_store_status(write.status());
+    if (!write.ok()) return write.status();
     request.writes.push_back(std::move(*write));
   }
-  if (request.writes.empty()) return ok_status();
+  if (request.writes.empty()) return Status::Ok();
   auto result = store_.commit_and_wait(std::move(request));
-  if (!result.ok()) return from_store_status(result.status());
-  return ok_status();
+  if (!result.ok()) return result.status();
+  return Status::Ok();
 }
 
 nlohmann::json server_timestamp() { return {{"$serverTimestamp", true}}; }

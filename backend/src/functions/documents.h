@@ -3,7 +3,7 @@
 // administration and the demo seed; never for work done on behalf of a client's raw request.
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 #include "store/store.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +54,5 @@ nlohmann::json update_write(const std::string& path,
 nlohmann::json delete_write(const std::string& path);
 // The write, applied only if the document was not written since it was read.
 nlohmann::json unchanged_since(nlohmann::json write, const StoredDocument& read);
-
-Error from_store_status(const store::Status& status);
 
 }  // namespace quorvel::functions

@@ -1,6 +1,6 @@
 #include "jobs/scheduler.h"
 
-#include "auth/id_token.h"
+#include "common/clock.h"
 
 #include <spdlog/spdlog.h>
 
@@ -89,33 +89,32 @@ int Scheduler::run_due(std::int64_t now) {
   for (const auto& task : claimed) {
     const auto handler = handlers_.find(task.kind);
     Status outcome = handler == handlers_.end()
-                         ? Status(Error{"unimplemented", "no handler for " + task.kind})
-                         : Status(ok_status());
+                         ? Status(Code::kUnimplemented, "no handler for " + task.kind)
+                         : Status::Ok();
     if (handler != handlers_.end()) {
       try {
         outcome = handler->second(task.payload);
       } catch (const std::exception& failure) {
-        outcome = Error{"internal", failure.what()};
+        outcome = Status{Code::kInternal, failure.what()};
       }
     }
     const int attempts = task.attempts + 1;
-    const auto finished = auth::epoch_seconds();
+    const auto finished = epoch_seconds();
     sqlite::Transaction transaction(*db_);
     if (outcome.ok() || attempts >= kMaxTaskAttempts) {
       if (!outcome.ok()) {
-        spdlog::error("task {} ({}) failed for good: {}", task.id, task.kind,
-                      outcome.error().message);
+        spdlog::error("task {} ({}) failed for good: {}", task.id, task.kind, outcome.message());
       }
       db_->prepare("UPDATE jobs SET state = ?, finished_at = ?, last_error = ? WHERE id = ?")
           .bind(1, outcome.ok() ? "done" : "failed")
           .bind(2, finished)
-          .bind(3, outcome.ok() ? "" : outcome.error().message)
+          .bind(3, outcome.ok() ? "" : outcome.message())
           .bind(4, task.id)
           .run();
     } else {
       db_->prepare("UPDATE jobs SET state = 'pending', run_at = ?, last_error = ? WHERE id = ?")
           .bind(1, finished + (std::int64_t{30} << attempts))
-          .bind(2, outcome.error().message)
+          .bind(2, outcome.message())
           .bind(3, task.id)
           .run();
     }
@@ -130,7 +129,7 @@ int Scheduler::run_due(std::int64_t now) {
 
 void Scheduler::start() {
   if (worker_.joinable()) return;
-  const auto now = auth::epoch_seconds();
+  const auto now = epoch_seconds();
   for (const auto& [kind, interval] : intervals_) {
     schedule(kind, now, nlohmann::json::object(), recurring_key(kind));
   }
@@ -153,7 +152,7 @@ void Scheduler::loop() {
     lock.unlock();
     int ran = 0;
     try {
-      ran = run_due(auth::epoch_seconds());
+      ran = run_due(epoch_seconds());
     } catch (const std::exception& failure) {
       spdlog::error("scheduler: {}", failure.what());
     }

@@ -5,8 +5,8 @@
 // their next run when they finish.
 #pragma once
 
-#include "auth/result.h"
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
+#include "common/status.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "mail/mail_delivery.h"
 
-#include "auth/id_token.h"
+#include "common/clock.h"
 
 #include <spdlog/spdlog.h>
 
@@ -44,22 +44,22 @@ void MailDelivery::wake() {
 
 int MailDelivery::deliver_due() {
   int delivered = 0;
-  const auto now = auth::epoch_seconds();
+  const auto now = epoch_seconds();
   for (const auto& mail : outbox_.due(now, 20)) {
     const std::string message_id =
         "mail-" + std::to_string(mail.id) + "-" + std::to_string(mail.created_at) + "@quorvel";
     const auto eml = render_eml(mail.message, settings_.from, mail.created_at, message_id);
     const auto result = transport_->deliver(mail.id, mail.message, eml);
     if (result.ok()) {
-      outbox_.mark_sent(mail.id, auth::epoch_seconds());
+      outbox_.mark_sent(mail.id, epoch_seconds());
       ++delivered;
       continue;
     }
     const int failed = mail.attempts + 1;
     std::optional<std::int64_t> retry_at;
-    if (failed < kMaxDeliveryAttempts) retry_at = auth::epoch_seconds() + retry_delay(failed);
-    spdlog::warn("mail {} not delivered (attempt {}): {}", mail.id, failed, result.error().message);
-    outbox_.mark_failed(mail.id, result.error().message, retry_at);
+    if (failed < kMaxDeliveryAttempts) retry_at = epoch_seconds() + retry_delay(failed);
+    spdlog::warn("mail {} not delivered (attempt {}): {}", mail.id, failed, result.message());
+    outbox_.mark_failed(mail.id, result.message(), retry_at);
   }
   return delivered;
 }

@@ -1,6 +1,6 @@
 #include "mail/mail_message.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
 
 #include <sodium.h>
 
@@ -66,7 +66,7 @@ std::string render_eml(const MailMessage& message, const std::string& from, std:
     out += wrapped_base64(message.text);
     return out;
   }
-  const std::string boundary = "quorvel-" + auth::random_token(12);
+  const std::string boundary = "quorvel-" + random_token(12);
   out += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
   out += "--" + boundary + "\r\n";
   out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";

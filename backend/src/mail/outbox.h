@@ -2,7 +2,7 @@
 // that sends them, then delivered by MailDelivery. Nothing queued is lost on restart.
 #pragma once
 
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
 #include "mail/mail_message.h"
 
 #include <cstdint>

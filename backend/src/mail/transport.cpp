@@ -22,11 +22,11 @@ class EmlFolderTransport final : public Transport {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out << eml;
       out.flush();
-      if (!out) return Error{"internal", "écriture impossible dans " + folder_.string()};
+      if (!out) return Status{Code::kInternal, "écriture impossible dans " + folder_.string()};
     }
     std::filesystem::rename(temporary, final_path, error);
-    if (error) return Error{"internal", error.message()};
-    return ok_status();
+    if (error) return Status{Code::kInternal, error.message()};
+    return Status::Ok();
   }
 
  private:
@@ -57,7 +57,7 @@ class SmtpTransport final : public Transport {
 
   Status deliver(std::int64_t /*id*/, const MailMessage& message, const std::string& eml) override {
     CURL* curl = curl_easy_init();
-    if (curl == nullptr) return Error{"internal", "libcurl indisponible"};
+    if (curl == nullptr) return Status{Code::kInternal, "libcurl indisponible"};
     UploadSource source{&eml};
     const std::string sender = "<" + envelope_address(from_) + ">";
     const std::string recipient = "<" + message.to + ">";
@@ -82,8 +82,8 @@ class SmtpTransport final : public Transport {
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK) return Error{"unavailable", curl_easy_strerror(result)};
-    return ok_status();
+    if (result != CURLE_OK) return Status{Code::kUnavailable, curl_easy_strerror(result)};
+    return Status::Ok();
   }
 
  private:

@@ -2,7 +2,7 @@
 // folder (development, demos, tests).
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 #include "mail/mail_message.h"
 
 #include <filesystem>

@@ -8,30 +8,17 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-
 namespace quorvel::net {
 
 namespace asio = boost::asio;
-using store::Code;
-using store::Status;
 
 namespace {
-
-std::string now_timestamp() {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  std::string out;
-  store::encode_timestamp(store::Timestamp::from_micros(micros), out);
-  return out;
-}
 
 Status check_keys(const nlohmann::json& body, std::initializer_list<std::string_view> allowed) {
   for (const auto& [key, value] : body.items()) {
     bool known = false;
     for (const auto name : allowed) known = known || key == name;
-    if (!known) return store::invalid_argument("Clé inconnue : " + key);
+    if (!known) return invalid_argument("Clé inconnue : " + key);
   }
   return Status::Ok();
 }
@@ -39,7 +26,7 @@ Status check_keys(const nlohmann::json& body, std::initializer_list<std::string_
 std::optional<std::string> transaction_of(const nlohmann::json& body, Status& status) {
   if (!body.contains("transaction")) return std::nullopt;
   if (!body["transaction"].is_string()) {
-    status = store::invalid_argument("transaction : texte attendu.");
+    status = invalid_argument("transaction : texte attendu.");
     return std::nullopt;
   }
   return body["transaction"].get<std::string>();
@@ -68,29 +55,28 @@ std::string encode_commit_result(const store::CommitResult& result) {
 
 }  // namespace
 
-asio::awaitable<store::Result<store::CommitResult>> await_commit(store::Store& store,
-                                                                 store::CommitRequest request) {
-  using Boxed = std::shared_ptr<store::Result<store::CommitResult>>;
+asio::awaitable<Result<store::CommitResult>> await_commit(store::Store& store,
+                                                          store::CommitRequest request) {
+  using Boxed = std::shared_ptr<Result<store::CommitResult>>;
   auto executor = co_await asio::this_coro::executor;
   Boxed outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Boxed)>(
       [&store, &request, executor](auto handler) {
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        store.commit(
-            std::move(request), [shared, executor](store::Result<store::CommitResult> result) {
-              auto boxed = std::make_shared<store::Result<store::CommitResult>>(std::move(result));
-              // Resume the waiting coroutine on its own executor, not on the writer thread.
-              asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
-            });
+        store.commit(std::move(request), [shared, executor](Result<store::CommitResult> result) {
+          auto boxed = std::make_shared<Result<store::CommitResult>>(std::move(result));
+          // Resume the waiting coroutine on its own executor, not on the writer thread.
+          asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
+        });
       },
       asio::use_awaitable);
   co_return std::move(*outcome);
 }
 
 void DocumentApi::install(HttpServer& server) {
-  server.add_async_route([this](const Request& request) { return handle(request); });
+  server.add_async_route([this](const http::Request& request) { return handle(request); });
 }
 
-asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& request) {
+asio::awaitable<std::optional<http::Response>> DocumentApi::handle(const http::Request& request) {
   const std::string_view target = request.target();
   static constexpr std::string_view kPrefix = "/v1/";
   if (!target.starts_with(kPrefix) || target == "/v1/listen") co_return std::nullopt;
@@ -108,7 +94,7 @@ asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& requ
   } else if (auto body = store::parse_json(request.body()); !body.ok()) {
     reply.status = body.status();
   } else if (!body->is_object()) {
-    reply.status = store::invalid_argument("Le corps de la requête est un objet JSON.");
+    reply.status = invalid_argument("Le corps de la requête est un objet JSON.");
   } else if (name == "get") {
     reply = get(*caller, *body);
   } else if (name == "query") {
@@ -123,19 +109,19 @@ asio::awaitable<std::optional<Response>> DocumentApi::handle(const Request& requ
     reply = rollback(*caller, *body);
   }
   if (!reply.status.ok()) {
-    co_return make_json_response(request,
-                                 static_cast<http::status>(store::http_status(reply.status.code())),
-                                 reply.status.to_json().dump());
+    co_return http::make_json_response(request,
+                                       static_cast<http::status>(http_status(reply.status.code())),
+                                       reply.status.to_json().dump());
   }
   // `reply.body` is moved once; the analyzer mistakes the coroutine frame's copy for a second move.
   // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move)
-  co_return make_json_response(request, http::status::ok, std::move(reply.body));
+  co_return http::make_json_response(request, http::status::ok, std::move(reply.body));
 }
 
 DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& body) {
   if (auto s = check_keys(body, {"path", "transaction"}); !s.ok()) return {s, {}};
   if (!body.contains("path") || !body["path"].is_string()) {
-    return {store::invalid_argument("Chemin attendu."), {}};
+    return {invalid_argument("Chemin attendu."), {}};
   }
   Status status;
   const auto transaction = transaction_of(body, status);
@@ -166,13 +152,13 @@ DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& 
   }
   std::string out = R"({"document":)";
   store::encode_document(*document, out);
-  out += R"(,"readTime":)" + now_timestamp() + "}";
+  out += R"(,"readTime":)" + store::encode_read_time() + "}";
   return {Status::Ok(), std::move(out)};
 }
 
 DocumentApi::Reply DocumentApi::query(const Caller& caller, const nlohmann::json& body) {
   if (auto s = check_keys(body, {"query", "transaction"}); !s.ok()) return {s, {}};
-  if (!body.contains("query")) return {store::invalid_argument("Requête attendue."), {}};
+  if (!body.contains("query")) return {invalid_argument("Requête attendue."), {}};
   auto query = store::decode_query(body["query"]);
   if (!query.ok()) return {query.status(), {}};
   if (auto verdict = rules_.can_query(caller, *query); !verdict.ok()) {
@@ -187,12 +173,12 @@ DocumentApi::Reply DocumentApi::query(const Caller& caller, const nlohmann::json
     if (i > 0) out += ',';
     store::encode_document((*documents)[i], out);
   }
-  out += R"(],"readTime":)" + now_timestamp() + "}";
+  out += R"(],"readTime":)" + store::encode_read_time() + "}";
   return {Status::Ok(), std::move(out)};
 }
 
-asio::awaitable<store::Result<store::CommitResult>> DocumentApi::run_commit(
-    const Caller& caller, store::CommitRequest request) {
+asio::awaitable<Result<store::CommitResult>> DocumentApi::run_commit(const Caller& caller,
+                                                                     store::CommitRequest request) {
   const rules::AccessRules* rules = &rules_;
   request.authorize = [rules, caller](const store::Write& write, const store::Change& change,
                                       store::ReadView& view) {
@@ -210,10 +196,10 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
   const auto transaction = transaction_of(body, status);
   if (!status.ok()) co_return Reply{status, {}};
   if (!body.contains("writes") || !body["writes"].is_array() || body["writes"].empty()) {
-    co_return Reply{store::invalid_argument("Liste d'écritures non vide attendue."), {}};
+    co_return Reply{invalid_argument("Liste d'écritures non vide attendue."), {}};
   }
   if (body["writes"].size() > store::kMaxWritesPerCommit) {
-    co_return Reply{store::invalid_argument("500 écritures au plus par validation."), {}};
+    co_return Reply{invalid_argument("500 écritures au plus par validation."), {}};
   }
   // Heads first (what and where), then the caller's right to write there, and only then the
   // values: a refused caller costs no work that grows with them.
@@ -250,7 +236,7 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::add(const Caller& caller,
                                                      const nlohmann::json& body) {
   if (auto s = check_keys(body, {"collection", "data"}); !s.ok()) co_return Reply{s, {}};
   if (!body.contains("collection") || !body["collection"].is_string() || !body.contains("data")) {
-    co_return Reply{store::invalid_argument("collection et data attendus."), {}};
+    co_return Reply{invalid_argument("collection et data attendus."), {}};
   }
   auto collection = store::parse_collection_path(body["collection"].get<std::string>());
   if (!collection.ok()) co_return Reply{collection.status(), {}};
@@ -300,7 +286,7 @@ DocumentApi::Reply DocumentApi::rollback(const Caller& caller, const nlohmann::j
   if (auto s = check_keys(body, {"transaction"}); !s.ok()) return {s, {}};
   Status status;
   const auto transaction = transaction_of(body, status);
-  if (!status.ok() || !transaction) return {store::invalid_argument("transaction attendue."), {}};
+  if (!status.ok() || !transaction) return {invalid_argument("transaction attendue."), {}};
   transactions_.rollback(owner_of(caller), *transaction);
   return {Status::Ok(), "{}"};
 }

@@ -19,12 +19,12 @@ class DocumentApi {
   void install(HttpServer& server);
 
   // Answers one request when its target is a document endpoint.
-  boost::asio::awaitable<std::optional<Response>> handle(const Request& request);
+  boost::asio::awaitable<std::optional<http::Response>> handle(const http::Request& request);
 
  private:
   using Caller = std::optional<auth::Caller>;
   struct Reply {
-    store::Status status;
+    Status status;
     std::string body;
   };
 
@@ -35,8 +35,8 @@ class DocumentApi {
   Reply begin_transaction(const Caller& caller, const nlohmann::json& body);
   Reply rollback(const Caller& caller, const nlohmann::json& body);
 
-  boost::asio::awaitable<store::Result<store::CommitResult>> run_commit(
-      const Caller& caller, store::CommitRequest request);
+  boost::asio::awaitable<Result<store::CommitResult>> run_commit(const Caller& caller,
+                                                                 store::CommitRequest request);
 
   store::Store& store_;
   const rules::AccessRules& rules_;
@@ -45,7 +45,7 @@ class DocumentApi {
 };
 
 // Waits for a store commit without blocking the calling I/O thread.
-boost::asio::awaitable<store::Result<store::CommitResult>> await_commit(
-    store::Store& store, store::CommitRequest request);
+boost::asio::awaitable<Result<store::CommitResult>> await_commit(store::Store& store,
+                                                                 store::CommitRequest request);
 
 }  // namespace quorvel::net

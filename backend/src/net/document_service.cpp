@@ -4,7 +4,7 @@
 
 namespace quorvel::net {
 
-store::Result<std::unique_ptr<DocumentService>> DocumentService::open(
+Result<std::unique_ptr<DocumentService>> DocumentService::open(
     const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier,
     const auth::AccessSignals& signals) {
   auto store = store::open_sqlite_store({data_dir});
@@ -49,7 +49,7 @@ void DocumentService::install(HttpServer& server) {
   worker_->start();
   listen_threads_ = std::make_unique<ListenThreads>(default_lane_count());
   server.set_upgrade_handler("/v1/listen", [this](boost::asio::ip::tcp::socket socket,
-                                                  Request request, ConnectionSlot slot) {
+                                                  http::Request request, ConnectionSlot slot) {
     listen_threads_->start_session(std::move(socket), std::move(request), std::move(slot), *hub_,
                                    {verifier_, signals_});
   });

@@ -22,9 +22,9 @@ class DocumentService {
  public:
   // Opens the store in `data_dir`. Register triggers on triggers() before install().
   // `signals` tell the live connections of an account to check their token again.
-  static store::Result<std::unique_ptr<DocumentService>> open(const std::filesystem::path& data_dir,
-                                                              const auth::TokenVerifier& verifier,
-                                                              const auth::AccessSignals& signals);
+  static Result<std::unique_ptr<DocumentService>> open(const std::filesystem::path& data_dir,
+                                                       const auth::TokenVerifier& verifier,
+                                                       const auth::AccessSignals& signals);
   ~DocumentService();
 
   [[nodiscard]] store::Store& store() { return *store_; }

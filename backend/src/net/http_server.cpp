@@ -61,21 +61,6 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-Response make_response(const Request& request, http::status status, std::string body,
-                       std::string_view content_type) {
-  Response response{status, request.version()};
-  response.set(http::field::server, "quorvel");
-  response.set(http::field::content_type, content_type);
-  response.keep_alive(request.keep_alive());
-  response.body() = std::move(body);
-  response.prepare_payload();
-  return response;
-}
-
-Response make_json_response(const Request& request, http::status status, std::string body) {
-  return make_response(request, status, std::move(body), "application/json");
-}
-
 struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   State(asio::io_context& io, ServerConfig config)
       : io(io), config(std::move(config)), origins(this->config.allowed_origins), acceptor(io) {}
@@ -94,17 +79,18 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::shared_ptr<ConnectionSlots> slots;  // set by start()
 
   // Refuses requests from origins that are not allowed; answers preflights.
-  std::optional<Response> check_origin(const Request& request) const {
+  std::optional<http::Response> check_origin(const http::Request& request) const {
     const auto origin = request[http::field::origin];
     if (origin.empty()) return std::nullopt;
     if (!origins.allows(origin, request[http::field::host])) {
-      auto response = make_json_response(
+      auto response = http::make_json_response(
           request, http::status::forbidden,
           R"({"error":{"code":"permission-denied","message":"Origine non autorisée.","details":{}}})");
       return response;
     }
     if (request.method() == http::verb::options) {
-      Response response = make_response(request, http::status::no_content, "", "text/plain");
+      http::Response response =
+          http::make_response(request, http::status::no_content, "", "text/plain");
       response.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
       response.set(http::field::access_control_allow_headers,
                    "Authorization, Content-Type, X-Cache-Control");
@@ -115,31 +101,31 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     return std::nullopt;
   }
 
-  static void add_cors_headers(const Request& request, Response& response) {
+  static void add_cors_headers(const http::Request& request, http::Response& response) {
     const auto origin = request[http::field::origin];
     if (origin.empty()) return;
     response.set(http::field::access_control_allow_origin, origin);
     response.set(http::field::vary, "Origin");
   }
 
-  asio::awaitable<Response> answer_checked(const Request& request) {
+  asio::awaitable<http::Response> answer_checked(const http::Request& request) {
     if (auto refused = check_origin(request)) co_return std::move(*refused);
-    std::optional<Response> answered;
+    std::optional<http::Response> answered;
     try {
       answered = co_await answer(request);
     } catch (const std::exception& e) {
       // A fault in one handler answers this request only; the connection goes on.
       spdlog::error("request {} failed: {}", std::string(request.target()), e.what());
-      answered = make_json_response(
+      answered = http::make_json_response(
           request, http::status::internal_server_error,
           R"({"error":{"code":"internal","message":"Erreur interne du serveur.","details":{}}})");
     }
-    Response response = std::move(*answered);
+    http::Response response = std::move(*answered);
     add_cors_headers(request, response);
     co_return response;
   }
 
-  asio::awaitable<Response> answer(const Request& request) {
+  asio::awaitable<http::Response> answer(const http::Request& request) {
     for (const auto& route : routes) {
       if (auto response = route(request)) co_return std::move(*response);
     }
@@ -152,26 +138,26 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         if (auto body = read_file(file->path)) {
           auto status = file->is_not_found_page ? http::status::not_found : http::status::ok;
           auto response =
-              make_response(request, status, std::move(*body), content_type_for(file->path));
+              http::make_response(request, status, std::move(*body), content_type_for(file->path));
           if (request.method() == http::verb::head) response.body().clear();
           co_return response;
         }
       }
     }
-    co_return make_response(
+    co_return http::make_response(
         request, http::status::not_found,
         R"({"error":{"code":"not-found","message":"Adresse inconnue.","details":{}}})",
         "application/json");
   }
 
   // Answers a request that is refused before its body is read, then the connection is closed.
-  asio::awaitable<void> write_refusal(beast::tcp_stream& stream, const Request& header,
+  asio::awaitable<void> write_refusal(beast::tcp_stream& stream, const http::Request& header,
                                       http::status status, std::string_view code,
                                       std::string_view message) const {
     auto response =
-        make_json_response(header, status,
-                           R"({"error":{"code":")" + std::string(code) + R"(","message":")" +
-                               std::string(message) + R"(","details":{}}})");
+        http::make_json_response(header, status,
+                                 R"({"error":{"code":")" + std::string(code) + R"(","message":")" +
+                                     std::string(message) + R"(","details":{}}})");
     if (status == http::status::service_unavailable) response.set(http::field::retry_after, "1");
     if (origins.allows(header[http::field::origin], header[http::field::host])) {
       add_cors_headers(header, response);
@@ -180,7 +166,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     co_await http::async_write(stream, response, asio::use_awaitable);
   }
 
-  std::string client_address(const Request& request, const std::string& peer) const {
+  std::string client_address(const http::Request& request, const std::string& peer) const {
     if (config.trusted_proxies.empty()) return peer;
     std::string forwarded;
     for (auto [it, end] = request.equal_range("X-Forwarded-For"); it != end; ++it) {
@@ -271,10 +257,10 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
           break;
         }
         if (read_error) throw boost::system::system_error(read_error);
-        Request request = parser.release();
+        http::Request request = parser.release();
         // Handlers learn the peer from this header only; whatever a client sent under the same
         // name is replaced.
-        request.set(kPeerAddressHeader, client_address(request, peer));
+        request.set(http::kPeerAddressHeader, client_address(request, peer));
         if (upgrade && beast::websocket::is_upgrade(request) &&
             request.target() == upgrade_target) {
           if (auto refused = check_origin(request)) {
@@ -286,7 +272,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
           upgrade(stream.release_socket(), std::move(request), std::move(slot));
           co_return;
         }
-        Response response = co_await answer_checked(request);
+        http::Response response = co_await answer_checked(request);
         const bool keep_alive = response.keep_alive();
         co_await http::async_write(stream, response, asio::use_awaitable);
         if (!keep_alive) break;

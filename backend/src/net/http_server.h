@@ -3,12 +3,12 @@
 // handlers must not block, and may run on several threads at once.
 #pragma once
 
+#include "common/http_answers.h"
 #include "net/client_address.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/http.hpp>
 
 #include "net/body_budget.h"
 #include "net/connection_slots.h"
@@ -22,10 +22,6 @@
 #include <vector>
 
 namespace quorvel::net {
-
-namespace http = boost::beast::http;
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
 
 struct ServerConfig {
   std::string address = "127.0.0.1";
@@ -51,19 +47,15 @@ struct ServerConfig {
   std::size_t connection_threads = 0;
 };
 
-// Set by the server on every request to the client's IP address (empty when unknown): the
-// connection's peer, or the address a trusted proxy forwarded.
-inline constexpr const char* kPeerAddressHeader = "X-Quorvel-Peer-Address";
-
 // Answers a request, or returns nothing to let the next stage (static files, 404) answer.
-using RouteHandler = std::function<std::optional<Response>(const Request&)>;
+using RouteHandler = std::function<std::optional<http::Response>(const http::Request&)>;
 // Same, for handlers that wait (for a commit, for example) without blocking the I/O thread.
 using AsyncRouteHandler =
-    std::function<boost::asio::awaitable<std::optional<Response>>(const Request&)>;
+    std::function<boost::asio::awaitable<std::optional<http::Response>>(const http::Request&)>;
 // Takes over a connection whose request asks for a WebSocket upgrade on the registered target;
 // the connection keeps its slot for as long as it stays open.
-using UpgradeHandler =
-    std::function<void(boost::asio::ip::tcp::socket socket, Request request, ConnectionSlot slot)>;
+using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket,
+                                          http::Request request, ConnectionSlot slot)>;
 // Whether an Authorization header carries a valid token. Requests that do not are anonymous:
 // smaller bodies and a smaller share of the body budget.
 using TokenCheck = std::function<bool(std::string_view authorization)>;
@@ -98,11 +90,5 @@ class HttpServer {
   struct State;
   std::shared_ptr<State> state_;
 };
-
-// Builds a response with the request's version and keep-alive flag.
-Response make_response(const Request& request, http::status status, std::string body,
-                       std::string_view content_type);
-// A JSON response.
-Response make_json_response(const Request& request, http::status status, std::string body);
 
 }  // namespace quorvel::net

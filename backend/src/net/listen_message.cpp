@@ -9,7 +9,7 @@ namespace quorvel::net {
 
 namespace {
 
-ClientMessage invalid(store::Status error) {
+ClientMessage invalid(Status error) {
   ClientMessage message;
   message.error = std::move(error);
   return message;
@@ -18,7 +18,7 @@ ClientMessage invalid(store::Status error) {
 ClientMessage read_listen(const nlohmann::json& json) {
   const auto id = json.find("targetId");
   if (id == json.end() || !id->is_number_integer() || id->get<std::int64_t>() <= 0) {
-    return invalid(store::invalid_argument("targetId : entier positif attendu."));
+    return invalid(invalid_argument("targetId : entier positif attendu."));
   }
   ClientMessage message;
   message.kind = ClientMessage::Kind::kListen;
@@ -26,7 +26,7 @@ ClientMessage read_listen(const nlohmann::json& json) {
   const bool has_document = json.contains("document");
   const bool has_query = json.contains("query");
   if (has_document == has_query || json.size() != 3) {
-    message.error = store::invalid_argument("listen attend document ou query.");
+    message.error = invalid_argument("listen attend document ou query.");
     return message;
   }
   realtime::TargetSpec spec;
@@ -35,7 +35,7 @@ ClientMessage read_listen(const nlohmann::json& json) {
     auto parsed =
         path.is_string()
             ? store::parse_document_path(path.get<std::string>())
-            : store::Result<store::ResourcePath>(store::invalid_argument("Chemin attendu."));
+            : Result<store::ResourcePath>(invalid_argument("Chemin attendu."));
     if (!parsed.ok()) {
       message.error = parsed.status();
       return message;
@@ -59,7 +59,7 @@ ClientMessage read_client_message(std::string_view text) {
   auto json = store::parse_json(text);
   if (!json.ok()) return invalid(json.status());
   if (!json->is_object() || !json->contains("type") || !(*json)["type"].is_string()) {
-    return invalid(store::invalid_argument("Message sans type."));
+    return invalid(invalid_argument("Message sans type."));
   }
   const auto& type = (*json)["type"].get_ref<const std::string&>();
   ClientMessage message;
@@ -74,12 +74,12 @@ ClientMessage read_client_message(std::string_view text) {
   } else if (type == "unlisten") {
     const auto id = json->find("targetId");
     if (id == json->end() || !id->is_number_integer()) {
-      return invalid(store::invalid_argument("targetId attendu."));
+      return invalid(invalid_argument("targetId attendu."));
     }
     message.kind = ClientMessage::Kind::kUnlisten;
     message.target_id = id->get<std::int64_t>();
   } else {
-    return invalid(store::invalid_argument("Type de message inconnu : " + type));
+    return invalid(invalid_argument("Type de message inconnu : " + type));
   }
   return message;
 }

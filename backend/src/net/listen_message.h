@@ -3,7 +3,7 @@
 #pragma once
 
 #include "realtime/listen_hub.h"
-#include "store/status.h"
+#include "common/status.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,13 +17,13 @@ struct ClientMessage {
   Kind kind = Kind::kInvalid;
   // kInvalid: why, answered without a target id. kListen: why the target cannot be opened,
   // answered with its id (ok when `target` is set).
-  store::Status error;
+  Status error;
   std::optional<std::string> token;            // kAuth, kRenew: the token, when it is text
   std::int64_t target_id = 0;                  // kListen, kUnlisten
   std::optional<realtime::TargetSpec> target;  // kListen
 };
 
-// Reads one text message. Nesting beyond store::kMaxJsonDepth is refused before it is parsed.
+// Reads one text message. Nesting beyond kMaxJsonDepth is refused before it is parsed.
 ClientMessage read_client_message(std::string_view text);
 
 }  // namespace quorvel::net

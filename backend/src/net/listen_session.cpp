@@ -1,6 +1,7 @@
 #include "net/listen_session.h"
 
 #include "auth/id_token.h"
+#include "common/clock.h"
 #include "net/listen_courier.h"
 #include "net/listen_message.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 std::atomic<std::uint64_t> next_session_id{1};
 
-std::string error_message(const store::Status& status, std::optional<std::int64_t> target_id) {
+std::string error_message(const Status& status, std::optional<std::int64_t> target_id) {
   nlohmann::json message{{"type", "error"}, {"error", status.to_json()["error"]}};
   if (target_id) message["targetId"] = *target_id;
   return message.dump();
@@ -54,7 +55,7 @@ class ListenSession : public realtime::Sink,
         id_(next_session_id++),
         expiry_timer_(io) {}
 
-  void start(Request request) {
+  void start(http::Request request) {
     asio::co_spawn(io_, run(std::move(request)),
                    [self = shared_from_this()](const std::exception_ptr& e) {
                      self->finish();
@@ -83,7 +84,7 @@ class ListenSession : public realtime::Sink,
   }
 
  private:
-  asio::awaitable<void> run(Request request) {
+  asio::awaitable<void> run(http::Request request) {
     ws_.set_option(
         websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
     ws_.read_message_max(limits_.max_anonymous_message_bytes);
@@ -205,7 +206,7 @@ class ListenSession : public realtime::Sink,
       // Refused and closed: the client reconnects later, when one of the others has closed.
       refused_ = true;
       return reply(
-          error_message({store::Code::kResourceExhausted,
+          error_message({Code::kResourceExhausted,
                          "Trop de connexions en direct pour ce compte (" +
                              std::to_string(accounts_.max_per_account()) +
                              " au plus) : fermez un onglet ou une fenêtre de l'application."},
@@ -216,8 +217,8 @@ class ListenSession : public realtime::Sink,
     hub_.set_caller(id_, caller);
     if (!caller) {
       forget_token();
-      return reply(error_message({store::Code::kUnauthenticated, "Session expirée ou invalide."},
-                                 std::nullopt));
+      return reply(
+          error_message({Code::kUnauthenticated, "Session expirée ou invalide."}, std::nullopt));
     }
     adopt_token(*token);
     nlohmann::json answer{{"type", "auth"}, {"ok", true}, {"uid", caller->uid}};
@@ -228,21 +229,21 @@ class ListenSession : public realtime::Sink,
   // untouched unless the claims changed.
   void renew(const std::optional<std::string>& token) {
     if (!token) {
-      return reply(error_message(store::invalid_argument("token attendu."), std::nullopt));
+      return reply(error_message(invalid_argument("token attendu."), std::nullopt));
     }
     if (!caller_) {
       return reply(error_message(
-          {store::Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."},
+          {Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."},
           std::nullopt));
     }
     auto caller = access_.verifier.verify(*token);
     if (!caller) {
-      return reply(error_message({store::Code::kUnauthenticated, "Jeton expiré ou invalide."},
+      return reply(error_message({Code::kUnauthenticated, "Jeton expiré ou invalide."},
                                  std::nullopt));
     }
     if (caller->uid != caller_->uid) {
       return reply(error_message(
-          store::invalid_argument("renew garde le même compte ; auth en change."), std::nullopt));
+          invalid_argument("renew garde le même compte ; auth en change."), std::nullopt));
     }
     const bool same_rights = auth::access_key(*caller) == auth::access_key(*caller_);
     caller_ = std::move(caller);
@@ -279,7 +280,7 @@ class ListenSession : public realtime::Sink,
   }
 
   void arm_expiry() {
-    const auto left = std::max<std::int64_t>(0, token_expires_at_ - auth::epoch_seconds());
+    const auto left = std::max<std::int64_t>(0, token_expires_at_ - epoch_seconds());
     expiry_timer_.expires_after(std::chrono::seconds(left));
     expiry_timer_.async_wait([weak = weak_from_this()](boost::system::error_code error) {
       if (error) return;  // renewed or closed meanwhile
@@ -289,7 +290,7 @@ class ListenSession : public realtime::Sink,
 
   void check_access() {
     if (closed_ || !caller_) return;
-    if (auth::epoch_seconds() >= token_expires_at_) return end_session("expired");
+    if (epoch_seconds() >= token_expires_at_) return end_session("expired");
     if (!access_.verifier.verify(token_)) return end_session("revoked");
   }
 
@@ -308,7 +309,7 @@ class ListenSession : public realtime::Sink,
       queued_bytes_ -= message.size();
       return true;
     });
-    store::Status status(store::Code::kUnauthenticated,
+    Status status(Code::kUnauthenticated,
                          reason == "expired" ? "Session expirée : renouvelez le jeton."
                                              : "Accès révoqué : reconnectez-vous.");
     status.details()["reason"] = reason;
@@ -319,14 +320,14 @@ class ListenSession : public realtime::Sink,
     const auto target_id = message.target_id;
     if (open_targets_.contains(target_id)) {
       // Without the target id: the open target with that id goes on.
-      return reply(error_message(store::invalid_argument("Identifiant de cible déjà ouvert."),
-                                 std::nullopt));
+      return reply(
+          error_message(invalid_argument("Identifiant de cible déjà ouvert."), std::nullopt));
     }
     if (!message.target) return reply(error_message(message.error, target_id));
     if (open_targets_.size() >= limits_.max_targets) {
       return reply(error_message(
-          {store::Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion (" +
-                                                std::to_string(limits_.max_targets) + " au plus)."},
+          {Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion (" +
+                                         std::to_string(limits_.max_targets) + " au plus)."},
           target_id));
     }
     open_targets_.insert(target_id);
@@ -363,10 +364,10 @@ class ListenSession : public realtime::Sink,
 
 }  // namespace
 
-void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, Request request,
-                          ConnectionSlot slot, realtime::ListenHubPool& hub, ListenAccess access,
-                          ListenAccounts& accounts, std::shared_ptr<ListenCourier> courier,
-                          ListenLimits limits) {
+void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, http::Request request,
+                          ConnectionSlot slot, realtime::ListenHubPool& hub,
+                          ListenAccess access, ListenAccounts& accounts,
+                          std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
   auto session = std::make_shared<ListenSession>(io, std::move(socket), std::move(slot), hub,
                                                  access, accounts, std::move(courier), limits);
   session->start(std::move(request));

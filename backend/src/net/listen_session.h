@@ -37,7 +37,7 @@ struct ListenAccess {
 // its slot and its place in `accounts` until then. A signed-in session lasts as long as its ID
 // token: it is renewed on the socket, and the session's targets stop when it expires or is revoked.
 void start_listen_session(boost::asio::io_context& io, boost::asio::ip::tcp::socket socket,
-                          Request request, ConnectionSlot slot, realtime::ListenHubPool& hub,
+                          http::Request request, ConnectionSlot slot, realtime::ListenHubPool& hub,
                           ListenAccess access, ListenAccounts& accounts,
                           std::shared_ptr<ListenCourier> courier, ListenLimits limits = {});
 

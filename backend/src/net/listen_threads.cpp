@@ -13,7 +13,7 @@ ListenThreads::ListenThreads(std::size_t count) : lanes_(count) {
   }
 }
 
-void ListenThreads::start_session(asio::ip::tcp::socket socket, Request request,
+void ListenThreads::start_session(asio::ip::tcp::socket socket, http::Request request,
                                   ConnectionSlot slot, realtime::ListenHubPool& hub,
                                   ListenAccess access) {
   const std::size_t lane = lanes_.next();

@@ -23,8 +23,8 @@ class ListenThreads {
   explicit ListenThreads(std::size_t count);
 
   // Moves an upgraded connection to the next thread and serves it there.
-  void start_session(boost::asio::ip::tcp::socket socket, Request request, ConnectionSlot slot,
-                     realtime::ListenHubPool& hub, ListenAccess access);
+  void start_session(boost::asio::ip::tcp::socket socket, http::Request request,
+                     ConnectionSlot slot, realtime::ListenHubPool& hub, ListenAccess access);
   // Stops the threads; the connections are dropped when this object goes.
   void stop() { lanes_.stop(); }
 

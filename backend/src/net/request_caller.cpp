@@ -2,15 +2,15 @@
 
 namespace quorvel::net {
 
-store::Result<std::optional<auth::Caller>> caller_from_header(std::string_view authorization,
-                                                              const auth::TokenVerifier& verifier) {
+Result<std::optional<auth::Caller>> caller_from_header(std::string_view authorization,
+                                                       const auth::TokenVerifier& verifier) {
   if (authorization.empty()) return std::optional<auth::Caller>{};
   constexpr std::string_view kScheme = "Bearer ";
   if (!authorization.starts_with(kScheme)) {
-    return store::Status(store::Code::kUnauthenticated, "En-tête d'authentification invalide.");
+    return Status(Code::kUnauthenticated, "En-tête d'authentification invalide.");
   }
   auto caller = verifier.verify(authorization.substr(kScheme.size()));
-  if (!caller) return store::Status(store::Code::kUnauthenticated, "Session expirée ou invalide.");
+  if (!caller) return Status(Code::kUnauthenticated, "Session expirée ou invalide.");
   return std::optional<auth::Caller>(std::move(*caller));
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "auth/caller.h"
-#include "store/status.h"
+#include "common/status.h"
 
 #include <optional>
 #include <string_view>
@@ -10,7 +10,7 @@
 namespace quorvel::net {
 
 // No header: anonymous (nullopt). A header with a bad, expired or revoked token: unauthenticated.
-store::Result<std::optional<auth::Caller>> caller_from_header(std::string_view authorization,
-                                                              const auth::TokenVerifier& verifier);
+Result<std::optional<auth::Caller>> caller_from_header(std::string_view authorization,
+                                                       const auth::TokenVerifier& verifier);
 
 }  // namespace quorvel::net

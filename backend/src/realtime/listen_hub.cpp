@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::size_t kMaxTargetsPerSession = 1000;
 
-std::string read_time_now() {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  std::string out;
-  store::encode_timestamp(store::Timestamp::from_micros(micros), out);
-  return out;
-}
-
 std::string head_for(std::int64_t target_id) {
   return R"({"type":"snapshot","targetId":)" + std::to_string(target_id) + ",";
 }
@@ -29,7 +20,7 @@ std::string head_for(std::int64_t target_id) {
 std::shared_ptr<const std::string> document_body(const store::Document& document) {
   std::string body = R"("document":)";
   store::encode_document(document, body);
-  body += R"(,"readTime":)" + read_time_now() + "}";
+  body += R"(,"readTime":)" + store::encode_read_time() + "}";
   return std::make_shared<const std::string>(std::move(body));
 }
 
@@ -39,7 +30,7 @@ std::shared_ptr<const std::string> documents_body(const std::vector<store::Docum
     if (i > 0) body += ',';
     store::encode_document(documents[i], body);
   }
-  body += R"(],"readTime":)" + read_time_now() + "}";
+  body += R"(],"readTime":)" + store::encode_read_time() + "}";
   return std::make_shared<const std::string>(std::move(body));
 }
 
@@ -166,7 +157,7 @@ void ListenHub::drop_session(SessionId session) {
   });
 }
 
-void ListenHub::send_error(const Subscription& subscription, const store::Status& status) {
+void ListenHub::send_error(const Subscription& subscription, const Status& status) {
   auto sink = subscription.sink.lock();
   if (!sink) return;
   Outgoing message;
@@ -177,7 +168,7 @@ void ListenHub::send_error(const Subscription& subscription, const store::Status
   sink->deliver(std::move(message));
 }
 
-store::Status ListenHub::evaluate(Target& target) {
+Status ListenHub::evaluate(Target& target) {
   if (const auto* path = std::get_if<store::ResourcePath>(&target.spec.what)) {
     auto document = store_.get(path->text);
     if (!document.ok()) return document.status();
@@ -189,7 +180,7 @@ store::Status ListenHub::evaluate(Target& target) {
   }
   target.fingerprint = fingerprint_of(target.documents);
   target.body.reset();
-  return store::Status::Ok();
+  return Status::Ok();
 }
 
 void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int64_t target_id,
@@ -202,15 +193,14 @@ void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int6
       Outgoing message;
       message.head =
           R"({"type":"error","targetId":)" + std::to_string(target_id) + R"(,"error":)" +
-          store::invalid_argument("Identifiant de cible déjà ouvert.").to_json()["error"].dump() +
-          "}";
+          invalid_argument("Identifiant de cible déjà ouvert.").to_json()["error"].dump() + "}";
       s->deliver(std::move(message));
     }
     return;
   }
   if (state.targets.size() >= kMaxTargetsPerSession) {
     send_error(subscription,
-               {store::Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion."});
+               {Code::kResourceExhausted, "Trop d'écoutes ouvertes sur cette connexion."});
     return;
   }
   const std::string key = target_key(spec);
@@ -365,7 +355,7 @@ ListenHub::Effect ListenHub::apply_change(Target& target, const store::Change& c
   return removed || inserted ? Effect::kUpdated : Effect::kNone;
 }
 
-void ListenHub::fail_target(Target& target, const store::Status& status) {
+void ListenHub::fail_target(Target& target, const Status& status) {
   const auto subscribers = target.subscribers;
   for (const auto& s : subscribers) {
     send_error(s, status);

@@ -104,16 +104,16 @@ class ListenHub {
   void remove(SessionId session, std::int64_t target_id);
   // Sends every open target of the session what its caller now sees.
   void reevaluate(SessionId session);
-  store::Status evaluate(Target& target);
+  Status evaluate(Target& target);
   // What one caller receives for a target: its snapshot body, or the refusal that ends it.
   struct View {
-    store::Status refusal = store::Status::Ok();
+    Status refusal = Status::Ok();
     std::shared_ptr<const std::string> body;
   };
   View view_for(Target& target, const std::optional<auth::Caller>& caller);
   void send_to(Target& target, const Subscription& subscription);
   void send_view(const Subscription& subscription, const View& view);
-  void send_error(const Subscription& subscription, const store::Status& status);
+  void send_error(const Subscription& subscription, const Status& status);
   enum class Effect { kNone, kUpdated, kNeedsQuery };
   // Applies a committed change to a query target's cached result.
   static Effect apply_change(Target& target, const store::Change& change);
@@ -122,7 +122,7 @@ class ListenHub {
   // Sends the target's current snapshot to each of its subscribers.
   void fan_out(Target& target);
   // Ends every subscription of a target that could not be evaluated.
-  void fail_target(Target& target, const store::Status& status);
+  void fail_target(Target& target, const Status& status);
 
   store::Store& store_;
   const rules::AccessRules& rules_;

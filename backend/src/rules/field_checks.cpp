@@ -4,7 +4,7 @@ namespace quorvel::rules {
 
 Status allow() { return Status::Ok(); }
 
-Status deny(std::string message) { return store::permission_denied(std::move(message)); }
+Status deny(std::string message) { return permission_denied(std::move(message)); }
 
 std::set<std::string> changed_keys(const store::Change& change) {
   static const store::Map kEmpty;

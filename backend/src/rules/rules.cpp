@@ -52,7 +52,7 @@ bool AccessRules::is_suspended(const Params& params) const {
 }
 
 Status organisation_suspended() {
-  auto status = store::permission_denied("Organisation suspendue : l'accès est en pause.");
+  auto status = permission_denied("Organisation suspendue : l'accès est en pause.");
   status.details()["reason"] = "organisation-suspended";
   return status;
 }

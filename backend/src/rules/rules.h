@@ -19,7 +19,6 @@
 namespace quorvel::rules {
 
 using auth::Caller;
-using store::Status;
 
 // The path parameters a pattern captured ({orgId} → "o1").
 using Params = std::map<std::string, std::string, std::less<>>;

@@ -7,8 +7,8 @@ namespace quorvel::storage {
 namespace {
 
 Status refuse(std::string_view name, std::string reason) {
-  return Error{"invalid-argument", "Nom de fichier invalide : " + std::move(reason) + ".",
-               nlohmann::json{{"name", std::string(name)}}};
+  return Status{Code::kInvalidArgument, "Nom de fichier invalide : " + std::move(reason) + ".",
+                nlohmann::json{{"name", std::string(name)}}};
 }
 
 // Length of the UTF-8 sequence starting at `text[i]`, or 0 when it is not a valid one
@@ -73,7 +73,7 @@ Status check_object_name(std::string_view name) {
     if (segment == "." || segment == "..") return refuse(name, "segment « . » ou « .. »");
     if (segment.size() > kMaxSegmentBytes) return refuse(name, "segment trop long");
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 Status check_object_prefix(std::string_view prefix) {

@@ -2,7 +2,7 @@
 // "orgs/acme/users/u1/avatar/avatar_1739750400000.png".
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "storage/object_store.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 #include "storage/object_name.h"
 
 #include <fcntl.h>
@@ -21,19 +22,13 @@ namespace {
 constexpr std::size_t kBlobIdBytes = 16;
 constexpr std::size_t kDownloadTokenBytes = 24;
 
-Error internal_error(std::string_view what) {
+Status internal_error(std::string_view what) {
   spdlog::error("file storage: {}", what);
-  return Error{"internal", "Erreur interne du stockage de fichiers."};
+  return Status{Code::kInternal, "Erreur interne du stockage de fichiers."};
 }
 
 std::string system_error_text(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
-}
-
-std::int64_t now_micros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 // Writes the whole buffer to a new file and flushes it to the disk.
@@ -100,7 +95,7 @@ Result<std::unique_ptr<ObjectStore>> ObjectStore::open(const fs::path& data_dir)
     std::unique_ptr<ObjectStore> store(new ObjectStore(std::move(db), root));
     store->sweep();
     return store;
-  } catch (const sqlite::SqliteError& e) {
+  } catch (const sqlite::Error& e) {
     return internal_error(e.what());
   }
 }
@@ -143,30 +138,30 @@ Result<StoredObject> ObjectStore::put(std::string_view name, std::string_view by
                                       std::string content_type,
                                       std::optional<std::string> cache_control,
                                       const std::optional<StorageQuota>& quota) {
-  if (auto valid = check_object_name(name); !valid.ok()) return valid.error();
-  const auto over_quota = [&]() -> std::optional<Error> {
+  if (auto valid = check_object_name(name); !valid.ok()) return valid;
+  const auto over_quota = [&]() -> std::optional<Status> {
     if (!quota) return std::nullopt;
     const auto used = used_bytes(*quota, name);
     if (used + bytes.size() <= quota->max_bytes) return std::nullopt;
-    return Error{"resource-exhausted",
-                 "Espace de stockage épuisé : " +
-                     std::to_string(quota->max_bytes / (std::uint64_t{1024} * 1024)) +
-                     " Mo au plus par membre.",
-                 nlohmann::json{{"quotaBytes", quota->max_bytes}, {"usedBytes", used}}};
+    return Status{Code::kResourceExhausted,
+                  "Espace de stockage épuisé : " +
+                      std::to_string(quota->max_bytes / (std::uint64_t{1024} * 1024)) +
+                      " Mo au plus par membre.",
+                  nlohmann::json{{"quotaBytes", quota->max_bytes}, {"usedBytes", used}}};
   };
   // Checked before the bytes are written, and again in the transaction that records them.
   try {
     if (auto refused = over_quota()) return *refused;
-  } catch (const sqlite::SqliteError& e) {
+  } catch (const sqlite::Error& e) {
     return internal_error(e.what());
   }
   StoredObject object{std::string(name),
                       std::move(content_type),
                       std::move(cache_control),
                       bytes.size(),
-                      auth::random_token(kDownloadTokenBytes),
-                      auth::random_token(kBlobIdBytes),
-                      now_micros()};
+                      random_token(kDownloadTokenBytes),
+                      random_token(kBlobIdBytes),
+                      epoch_micros()};
   const auto staged = root_ / "tmp" / object.blob;
   const auto final_path = blob_path(object.blob);
   std::error_code error;
@@ -204,7 +199,7 @@ Result<StoredObject> ObjectStore::put(std::string_view name, std::string_view by
         .bind(7, object.updated_micros)
         .run();
     transaction.commit();
-  } catch (const sqlite::SqliteError& e) {
+  } catch (const sqlite::Error& e) {
     fs::remove(final_path, error);
     return internal_error(e.what());
   }
@@ -220,7 +215,7 @@ Result<std::optional<StoredObject>> ObjectStore::find(std::string_view name) con
     row.bind(1, name);
     if (!row.step()) return std::optional<StoredObject>();
     return std::optional<StoredObject>(object_from_row(row));
-  } catch (const sqlite::SqliteError& e) {
+  } catch (const sqlite::Error& e) {
     return internal_error(e.what());
   }
 }
@@ -230,7 +225,7 @@ Result<std::string> ObjectStore::read(const StoredObject& object, std::uint64_t 
   const auto path = blob_path(object.blob);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return Error{"not-found", "Fichier introuvable."};
+    if (errno == ENOENT) return Status{Code::kNotFound, "Fichier introuvable."};
     return internal_error(system_error_text("cannot open " + path.string()));
   }
   std::string out(length, '\0');
@@ -259,14 +254,14 @@ Status ObjectStore::remove_prefix(std::string_view prefix) {
         .bind(1, prefix)
         .run();
     transaction.commit();
-  } catch (const sqlite::SqliteError& e) {
+  } catch (const sqlite::Error& e) {
     return internal_error(e.what());
   }
   std::error_code error;
   for (const auto& blob : blobs) fs::remove(blob_path(blob), error);
   if (!blobs.empty())
     spdlog::info("file storage: removed {} file(s) under {}", blobs.size(), prefix);
-  return ok_status();
+  return Status::Ok();
 }
 
 }  // namespace quorvel::storage

@@ -10,8 +10,8 @@
 // Thread-safe. Every call does blocking disk work: keep it off the I/O threads.
 #pragma once
 
-#include "auth/result.h"
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
+#include "common/status.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,12 @@
 #include "storage/storage_api.h"
 
-#include "auth/base64url.h"
-#include "auth/http_answers.h"
+#include "common/base64url.h"
+#include "common/http_answers.h"
 #include "net/request_caller.h"
 #include "net/static_files.h"
 #include "storage/byte_range.h"
 #include "storage/object_name.h"
 #include "storage/storage_rules.h"
-#include "store/status.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -26,7 +25,6 @@
 namespace quorvel::storage {
 
 namespace asio = boost::asio;
-namespace http = net::http;
 
 namespace {
 
@@ -52,7 +50,7 @@ asio::awaitable<std::invoke_result_t<Work&>> on_pool(asio::thread_pool& pool, Wo
             boxed = std::make_shared<Value>(work());
           } catch (const std::exception& e) {
             spdlog::error("file storage: {}", e.what());
-            boxed = std::make_shared<Value>(Error{"internal", "Erreur interne du serveur."});
+            boxed = std::make_shared<Value>(Status{Code::kInternal, "Erreur interne du serveur."});
           }
           asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
         });
@@ -61,22 +59,17 @@ asio::awaitable<std::invoke_result_t<Work&>> on_pool(asio::thread_pool& pool, Wo
   co_return std::move(*outcome);
 }
 
-net::Response error_answer(const net::Request& request, const Error& error) {
-  return auth::error_answer(request, error);
-}
-
-Error method_error(std::string_view expected) {
-  return Error{"invalid-argument", "Méthode " + std::string(expected) + " attendue."};
+Status method_error(std::string_view expected) {
+  return Status{Code::kInvalidArgument, "Méthode " + std::string(expected) + " attendue."};
 }
 
 // The caller of the request; signing in is required for every storage call but downloads.
-Result<auth::Caller> signed_in_caller(const net::Request& request,
+Result<auth::Caller> signed_in_caller(const http::Request& request,
                                       const auth::TokenVerifier& verifier) {
   auto caller = net::caller_from_header(request[http::field::authorization], verifier);
-  if (!caller.ok()) {
-    return Error{std::string(store::code_name(caller.status().code())), caller.status().message()};
-  }
-  if (!*caller) return Error{"unauthenticated", "Connexion requise pour accéder aux fichiers."};
+  if (!caller.ok()) return caller.status();
+  if (!*caller)
+    return Status{Code::kUnauthenticated, "Connexion requise pour accéder aux fichiers."};
   return std::move(**caller);
 }
 
@@ -163,19 +156,19 @@ StorageApi::StorageApi(ObjectStore& objects, const auth::TokenVerifier& verifier
 
 Status StorageApi::check_organisation_active(std::string_view name) const {
   const auto org = organisation_of(name);
-  if (!org || !organisation_active_ || organisation_active_(*org)) return ok_status();
-  return Error{"permission-denied", "Organisation suspendue : l'accès est en pause.",
+  if (!org || !organisation_active_ || organisation_active_(*org)) return Status::Ok();
+  return Status{Code::kPermissionDenied, "Organisation suspendue : l'accès est en pause.",
                nlohmann::json{{"reason", "organisation-suspended"}, {"name", std::string(name)}}};
 }
 
 StorageApi::~StorageApi() { disk_.join(); }
 
 void StorageApi::install(net::HttpServer& server) {
-  server.add_async_route([this](const net::Request& request) { return handle(request); });
+  server.add_async_route([this](const http::Request& request) { return handle(request); });
 }
 
-asio::awaitable<std::optional<net::Response>> StorageApi::handle(const net::Request& request) {
-  const auto path = auth::target_path(request);
+asio::awaitable<std::optional<http::Response>> StorageApi::handle(const http::Request& request) {
+  const auto path = http::target_path(request);
   if (path == kUploadPath) co_return co_await upload(request);
   if (path == kDownloadUrlPath) co_return co_await download_url(request);
   if (path.starts_with(kObjectPrefix)) {
@@ -184,7 +177,7 @@ asio::awaitable<std::optional<net::Response>> StorageApi::handle(const net::Requ
   co_return std::nullopt;
 }
 
-std::string StorageApi::download_address(const net::Request& request,
+std::string StorageApi::download_address(const http::Request& request,
                                          const StoredObject& object) const {
   std::string base;
   if (public_url_) {
@@ -197,46 +190,48 @@ std::string StorageApi::download_address(const net::Request& request,
          "?token=" + object.download_token;
 }
 
-asio::awaitable<net::Response> StorageApi::upload(const net::Request& request) {
-  if (request.method() != http::verb::post) co_return error_answer(request, method_error("POST"));
+asio::awaitable<http::Response> StorageApi::upload(const http::Request& request) {
+  if (request.method() != http::verb::post)
+    co_return http::error_answer(request, method_error("POST"));
   auto caller = signed_in_caller(request, verifier_);
-  if (!caller.ok()) co_return error_answer(request, caller.error());
-  const auto name = auth::query_parameter(request, "name");
+  if (!caller.ok()) co_return http::error_answer(request, caller.status());
+  const auto name = http::query_parameter(request, "name");
   if (!name) {
-    co_return error_answer(request,
-                           Error{"invalid-argument", "Nom de fichier manquant (paramètre name)."});
+    co_return http::error_answer(
+        request, Status{Code::kInvalidArgument, "Nom de fichier manquant (paramètre name)."});
   }
   if (auto valid = check_object_name(*name); !valid.ok()) {
-    co_return error_answer(request, valid.error());
+    co_return http::error_answer(request, valid);
   }
   const auto content_type = normalise_content_type(request[http::field::content_type]);
   if (content_type.empty()) {
-    co_return error_answer(request, Error{"invalid-argument", "Type de contenu manquant."});
+    co_return http::error_answer(request,
+                                 Status{Code::kInvalidArgument, "Type de contenu manquant."});
   }
   std::optional<std::string> cache_control;
   if (const auto header = request["X-Cache-Control"]; !header.empty()) {
     if (!is_valid_cache_control(header)) {
-      co_return error_answer(request, Error{"invalid-argument", "X-Cache-Control invalide."});
+      co_return http::error_answer(request,
+                                   Status{Code::kInvalidArgument, "X-Cache-Control invalide."});
     }
     cache_control = std::string(header);
   }
   const std::string_view bytes = request.body();
   if (auto allowed = check_upload(caller.value(), *name, content_type, bytes.size());
       !allowed.ok()) {
-    auto answer = error_answer(request, allowed.error());
-    if (allowed.error().details.contains("maxBytes"))
-      answer.result(http::status::payload_too_large);
+    auto answer = http::error_answer(request, allowed);
+    if (allowed.details().contains("maxBytes")) answer.result(http::status::payload_too_large);
     co_return answer;
   }
   if (auto active = check_organisation_active(*name); !active.ok()) {
-    co_return error_answer(request, active.error());
+    co_return http::error_answer(request, active);
   }
   auto stored = co_await on_pool(disk_, [&] {
     return objects_.put(*name, bytes, content_type, cache_control, quota_for(*name));
   });
-  if (!stored.ok()) co_return error_answer(request, stored.error());
+  if (!stored.ok()) co_return http::error_answer(request, stored.status());
   const auto& object = stored.value();
-  co_return auth::json_answer(
+  co_return http::json_answer(
       request, {{"name", object.name},
                 {"size", object.size},
                 {"contentType", object.content_type},
@@ -246,57 +241,59 @@ asio::awaitable<net::Response> StorageApi::upload(const net::Request& request) {
                 {"downloadURL", download_address(request, object)}});
 }
 
-asio::awaitable<net::Response> StorageApi::download_url(const net::Request& request) {
-  if (request.method() != http::verb::post) co_return error_answer(request, method_error("POST"));
+asio::awaitable<http::Response> StorageApi::download_url(const http::Request& request) {
+  if (request.method() != http::verb::post)
+    co_return http::error_answer(request, method_error("POST"));
   auto caller = signed_in_caller(request, verifier_);
-  if (!caller.ok()) co_return error_answer(request, caller.error());
-  auto body = auth::parse_json_object(request);
-  if (!body.ok()) co_return error_answer(request, body.error());
+  if (!caller.ok()) co_return http::error_answer(request, caller.status());
+  auto body = http::parse_json_object(request);
+  if (!body.ok()) co_return http::error_answer(request, body.status());
   const auto& name = body.value()["name"];
   if (!name.is_string()) {
-    co_return error_answer(request, Error{"invalid-argument", "Nom de fichier attendu (name)."});
+    co_return http::error_answer(request,
+                                 Status{Code::kInvalidArgument, "Nom de fichier attendu (name)."});
   }
   const auto text = name.get<std::string>();
   if (auto valid = check_object_name(text); !valid.ok()) {
-    co_return error_answer(request, valid.error());
+    co_return http::error_answer(request, valid);
   }
   if (auto allowed = check_download_url(caller.value(), text); !allowed.ok()) {
-    co_return error_answer(request, allowed.error());
+    co_return http::error_answer(request, allowed);
   }
   if (auto active = check_organisation_active(text); !active.ok()) {
-    co_return error_answer(request, active.error());
+    co_return http::error_answer(request, active);
   }
   auto found = co_await on_pool(disk_, [&] { return objects_.find(text); });
-  if (!found.ok()) co_return error_answer(request, found.error());
+  if (!found.ok()) co_return http::error_answer(request, found.status());
   if (!found.value()) {
-    co_return error_answer(
-        request, Error{"not-found", "Fichier introuvable.", nlohmann::json{{"name", text}}});
+    co_return http::error_answer(
+        request, Status{Code::kNotFound, "Fichier introuvable.", nlohmann::json{{"name", text}}});
   }
-  co_return auth::json_answer(request,
+  co_return http::json_answer(request,
                               {{"downloadURL", download_address(request, *found.value())}});
 }
 
-asio::awaitable<net::Response> StorageApi::download(const net::Request& request,
-                                                    std::string_view encoded_name) {
+asio::awaitable<http::Response> StorageApi::download(const http::Request& request,
+                                                     std::string_view encoded_name) {
   const bool head = request.method() == http::verb::head;
   if (!head && request.method() != http::verb::get) {
-    co_return error_answer(request, method_error("GET"));
+    co_return http::error_answer(request, method_error("GET"));
   }
   // A wrong token and a missing object look the same, so addresses cannot be probed.
-  const Error missing{"not-found", "Fichier introuvable."};
+  const Status missing{Code::kNotFound, "Fichier introuvable."};
   const auto name = net::percent_decode(encoded_name);
-  const auto token = auth::query_parameter(request, "token");
+  const auto token = http::query_parameter(request, "token");
   if (!name || !token || !check_object_name(*name).ok()) {
-    co_return error_answer(request, missing);
+    co_return http::error_answer(request, missing);
   }
   auto found = co_await on_pool(disk_, [&] { return objects_.find(*name); });
-  if (!found.ok()) co_return error_answer(request, found.error());
-  if (!found.value() || !auth::constant_time_equal(*token, found.value()->download_token)) {
-    co_return error_answer(request, missing);
+  if (!found.ok()) co_return http::error_answer(request, found.status());
+  if (!found.value() || !constant_time_equal(*token, found.value()->download_token)) {
+    co_return http::error_answer(request, missing);
   }
   const StoredObject object = std::move(*found.value());
 
-  net::Response response{http::status::ok, request.version()};
+  http::Response response{http::status::ok, request.version()};
   response.set(http::field::server, "quorvel");
   response.keep_alive(request.keep_alive());
   response.set(http::field::etag, entity_tag(object));
@@ -336,7 +333,7 @@ asio::awaitable<net::Response> StorageApi::download(const net::Request& request,
   if (!head) {
     auto bytes =
         co_await on_pool(disk_, [&] { return objects_.read(object, range.first, range.length); });
-    if (!bytes.ok()) co_return error_answer(request, bytes.error());
+    if (!bytes.ok()) co_return http::error_answer(request, bytes.status());
     response.body() = std::move(bytes.value());
   }
   response.content_length(range.length);

@@ -37,14 +37,14 @@ class StorageApi {
   void install(net::HttpServer& server);
 
   // Answers one request when its target is a storage endpoint.
-  boost::asio::awaitable<std::optional<net::Response>> handle(const net::Request& request);
+  boost::asio::awaitable<std::optional<http::Response>> handle(const http::Request& request);
 
  private:
-  boost::asio::awaitable<net::Response> upload(const net::Request& request);
-  boost::asio::awaitable<net::Response> download_url(const net::Request& request);
-  boost::asio::awaitable<net::Response> download(const net::Request& request,
-                                                 std::string_view encoded_name);
-  [[nodiscard]] std::string download_address(const net::Request& request,
+  boost::asio::awaitable<http::Response> upload(const http::Request& request);
+  boost::asio::awaitable<http::Response> download_url(const http::Request& request);
+  boost::asio::awaitable<http::Response> download(const http::Request& request,
+                                                  std::string_view encoded_name);
+  [[nodiscard]] std::string download_address(const http::Request& request,
                                              const StoredObject& object) const;
   // permission-denied when `name` belongs to a suspended organisation.
   [[nodiscard]] Status check_organisation_active(std::string_view name) const;

@@ -59,12 +59,12 @@ std::optional<Params> match(std::string_view pattern, std::string_view name) {
 }
 
 Status unauthenticated() {
-  return Error{"unauthenticated", "Connexion requise pour accéder aux fichiers."};
+  return Status{Code::kUnauthenticated, "Connexion requise pour accéder aux fichiers."};
 }
 
 Status denied(std::string_view name) {
-  return Error{"permission-denied", "Accès refusé à ce fichier.",
-               nlohmann::json{{"name", std::string(name)}}};
+  return Status{Code::kPermissionDenied, "Accès refusé à ce fichier.",
+                nlohmann::json{{"name", std::string(name)}}};
 }
 
 }  // namespace
@@ -93,17 +93,17 @@ Status check_upload(const std::optional<auth::Caller>& caller, std::string_view 
       for (const auto type : rule.content_types) {
         accepted += (accepted.empty() ? "" : ", ") + std::string(type);
       }
-      return Error{"invalid-argument",
-                   "Type de fichier non accepté ici (accepté : " + accepted + ").",
-                   nlohmann::json{{"contentType", std::string(content_type)}}};
+      return Status{Code::kInvalidArgument,
+                    "Type de fichier non accepté ici (accepté : " + accepted + ").",
+                    nlohmann::json{{"contentType", std::string(content_type)}}};
     }
     if (size > rule.max_bytes) {
-      return Error{"invalid-argument",
-                   "Fichier trop volumineux (au plus " +
-                       std::to_string(rule.max_bytes / (std::uint64_t{1024} * 1024)) + " Mo).",
-                   nlohmann::json{{"maxBytes", rule.max_bytes}}};
+      return Status{Code::kInvalidArgument,
+                    "Fichier trop volumineux (au plus " +
+                        std::to_string(rule.max_bytes / (std::uint64_t{1024} * 1024)) + " Mo).",
+                    nlohmann::json{{"maxBytes", rule.max_bytes}}};
     }
-    return ok_status();
+    return Status::Ok();
   }
   return denied(name);
 }
@@ -114,7 +114,7 @@ Status check_download_url(const std::optional<auth::Caller>& caller, std::string
     const auto params = match(rule.pattern, name);
     if (!params) continue;
     const auto org = params->find("orgId");
-    if (org != params->end() && is_member_of(*caller, org->second)) return ok_status();
+    if (org != params->end() && is_member_of(*caller, org->second)) return Status::Ok();
     return denied(name);
   }
   return denied(name);

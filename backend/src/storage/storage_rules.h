@@ -3,7 +3,7 @@
 #pragma once
 
 #include "auth/caller.h"
-#include "auth/result.h"
+#include "common/status.h"
 #include "storage/object_store.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Slash-separated resource paths: documents have an even number of segments, collections odd.
 #pragma once
 
-#include "store/status.h"
+#include "common/status.h"
 
 #include <string>
 #include <string_view>

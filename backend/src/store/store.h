@@ -10,8 +10,8 @@
 //   commits to its observers (as `external` changes) within about a second.
 #pragma once
 
+#include "common/status.h"
 #include "store/query.h"
-#include "store/status.h"
 #include "store/value.h"
 #include "store/write.h"
 

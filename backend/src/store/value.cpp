@@ -1,6 +1,7 @@
 #include "store/value.h"
 
-#include "store/json_nesting.h"
+#include "common/clock.h"
+#include "common/json_nesting.h"
 #include "store/path.h"
 
 #include <nlohmann/json.hpp>
@@ -217,6 +218,8 @@ Timestamp Timestamp::from_micros(std::int64_t micros) {
   return {seconds, static_cast<std::int32_t>(rest * 1000)};
 }
 
+Timestamp Timestamp::now() { return from_micros(epoch_micros()); }
+
 Value::Type Value::type() const {
   switch (v_.index()) {
     case 0:
@@ -355,6 +358,12 @@ void encode_timestamp(Timestamp t, std::string& out) {
   out += R"(,"nanoseconds":)";
   out += std::to_string(t.nanos);
   out += "}}";
+}
+
+std::string encode_read_time() {
+  std::string out;
+  encode_timestamp(Timestamp::now(), out);
+  return out;
 }
 
 void encode_map(const Map& map, std::string& out) {

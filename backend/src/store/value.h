@@ -1,8 +1,8 @@
 // Document values: JSON types plus timestamps, with a total order and the wire encoding.
 #pragma once
 
-#include "store/json_nesting.h"
-#include "store/status.h"
+#include "common/json_nesting.h"
+#include "common/status.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,6 +22,7 @@ struct Timestamp {
   std::int32_t nanos = 0;
 
   static Timestamp from_micros(std::int64_t micros);
+  static Timestamp now();
   [[nodiscard]] std::int64_t to_micros() const { return seconds * 1'000'000 + nanos / 1000; }
   // clang-tidy reads the defaulted comparison's literal 0 as a null pointer.
   auto operator<=>(const Timestamp&) const = default;  // NOLINT(modernize-use-nullptr)
@@ -123,9 +124,11 @@ std::string encode_map(const Map& map);
 // Appends a JSON string literal.
 void encode_string(std::string_view text, std::string& out);
 void encode_timestamp(Timestamp t, std::string& out);
+// The wire form of the current time, as a reply's `readTime`.
+std::string encode_read_time();
 
 // Parses JSON text, refusing invalid UTF-8 and nesting deeper than max_depth. The nesting is
-// measured on the text first (store/json_nesting.h): nothing is built for text nested too deeply,
+// measured on the text first (common/json_nesting.h): nothing is built for text nested too deeply,
 // and every value this returns can be copied, compared or dumped without a deep recursion.
 Result<nlohmann::json> parse_json(std::string_view text, int max_depth = kMaxJsonDepth);
 

@@ -1,6 +1,7 @@
 // ID tokens: what a verifier accepts and what it refuses.
 #include "auth/id_token.h"
-#include "auth/base64url.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,10 @@
 
 namespace {
 
-using quorvel::auth::base64url_decode;
-using quorvel::auth::base64url_encode;
+using quorvel::base64url_decode;
+using quorvel::base64url_encode;
+using quorvel::epoch_seconds;
 using quorvel::auth::check_id_token;
-using quorvel::auth::epoch_seconds;
 using quorvel::auth::IdTokenSigner;
 using quorvel::auth::IdTokenVerifier;
 using quorvel::auth::signing_key_from_seed;

@@ -1,8 +1,9 @@
 // Sign-in, refresh and sign-out against a real server process over real sockets.
 #include "admin/platform.h"
 #include "auth/account_store.h"
-#include "auth/base64url.h"
 #include "auth/id_token.h"
+#include "common/base64url.h"
+#include "common/clock.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class SignInTest : public ::testing::Test {
     ASSERT_TRUE(platform.ok());
     auto created = platform.value()->accounts().create(
         {"Lea.Martin@Exemple.fr", "bon-mot-de-passe", {{"orgId", "acme"}}, std::string("lea")});
-    ASSERT_TRUE(created.ok()) << created.error().message;
+    ASSERT_TRUE(created.ok()) << created.status().message();
     server_ =
         std::make_unique<ServerProcess>(std::vector<std::string>{"--data-dir", data_dir_.string()});
   }
@@ -48,8 +49,7 @@ class SignInTest : public ::testing::Test {
   static json claims_of(const std::string& token) {
     const auto first = token.find('.');
     const auto second = token.find('.', first + 1);
-    return json::parse(
-        *quorvel::auth::base64url_decode(token.substr(first + 1, second - first - 1)));
+    return json::parse(*quorvel::base64url_decode(token.substr(first + 1, second - first - 1)));
   }
 
   // Changes the account from the side, as an administration command would, while the server runs.
@@ -141,7 +141,7 @@ TEST_F(SignInTest, RefreshTokensRotateAndALateCopyEndsTheSession) {
 
   // Later, only a copy can still hold the retired token: using it ends the whole session.
   with_platform([&](auto& platform) {
-    const auto late = quorvel::auth::epoch_seconds() + quorvel::auth::kRefreshReuseGraceSeconds + 1;
+    const auto late = quorvel::epoch_seconds() + quorvel::auth::kRefreshReuseGraceSeconds + 1;
     EXPECT_EQ(platform.accounts().rotate_session(first, late).outcome,
               quorvel::auth::RotationOutcome::kReused);
   });
@@ -158,7 +158,7 @@ TEST_F(SignInTest, RefreshSessionsEndAfterTheirAbsoluteLifetimeEvenWhenUsed) {
                    .get<std::string>();
   with_platform([&](auto& platform) {
     constexpr std::int64_t kDay = std::int64_t{24} * 3600;
-    const auto start = quorvel::auth::epoch_seconds();
+    const auto start = quorvel::epoch_seconds();
     // Used every 80 days, never idle for long, the session still ends 180 days after sign-in.
     for (const std::int64_t day : {80, 160}) {
       auto rotated = platform.accounts().rotate_session(token, start + day * kDay);

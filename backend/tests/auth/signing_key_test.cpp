@@ -24,7 +24,7 @@ TEST(SigningKey, CreatedWithOwnerOnlyModeAndReused) {
   const auto dir = fresh_folder("create");
   const auto path = dir / "secrets" / "key";
   auto first = load_or_create_signing_key(path);
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.status().message();
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600U);
@@ -42,7 +42,7 @@ TEST(SigningKey, RefusesKeyFileReadableByOthers) {
   fs::permissions(path, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
   const auto loaded = load_or_create_signing_key(path);
   ASSERT_FALSE(loaded.ok());
-  EXPECT_NE(loaded.error().message.find("chmod 600"), std::string::npos);
+  EXPECT_NE(loaded.status().message().find("chmod 600"), std::string::npos);
   fs::remove_all(dir);
 }
 

@@ -2,7 +2,7 @@
 // stored, and a stored document that does not decode leaves the rest of its collection readable.
 #include "documents_fixture.h"
 #include "people/admin_cli.h"
-#include "store/sqlite/connection.h"
+#include "common/sqlite.h"
 
 #include <csignal>
 
@@ -52,7 +52,7 @@ TEST_F(FieldNamesHttp, AnUndecodableDocumentIsLeftOutAndReported) {
   EXPECT_EQ(clean.exit_code, 0) << clean.out << clean.err;
   server_->stop(SIGTERM);
   {
-    store::sqlite::Connection db(store::sqlite_store_file(data_dir_));
+    sqlite::Connection db(store::sqlite_store_file(data_dir_));
     db.exec(R"(UPDATE documents SET data = '{"pseudo":"Marie","featuresSeen":{"__x__":true}}')"
             " WHERE collection = 'orgs/o1/users' AND id = 'u1'");
   }

@@ -1,7 +1,7 @@
 // The durable scheduler: tasks run once when due, survive a restart, retry after a failure.
 #include "jobs/scheduler.h"
-#include "auth/id_token.h"
-#include "auth/sqlite_db.h"
+#include "common/clock.h"
+#include "common/sqlite.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ TEST(Scheduler, TaskRunsOnceWhenDueAndSurvivesARestart) {
   std::vector<std::string> seen;
   second.on("invitation.expire", [&](const nlohmann::json& payload) {
     seen.push_back(payload["id"]);
-    return quorvel::ok_status();
+    return quorvel::Status::Ok();
   });
   EXPECT_EQ(second.run_due(99), 0);
   EXPECT_EQ(second.run_due(100), 1);
@@ -48,13 +48,13 @@ TEST(Scheduler, FailedTaskIsRetriedLater) {
   int calls = 0;
   scheduler.on("flaky", [&](const nlohmann::json&) -> quorvel::Status {
     ++calls;
-    if (calls == 1) return quorvel::Error{"unavailable", "pas maintenant"};
-    return quorvel::ok_status();
+    if (calls == 1) return quorvel::Status{quorvel::Code::kUnavailable, "pas maintenant"};
+    return quorvel::Status::Ok();
   });
   scheduler.schedule("flaky", 0, nlohmann::json::object(), std::string("flaky"));
   EXPECT_EQ(scheduler.run_due(0), 1);
   EXPECT_EQ(scheduler.state_of("flaky"), TaskState::kPending);
-  const auto later = quorvel::auth::epoch_seconds() + 3600;
+  const auto later = quorvel::epoch_seconds() + 3600;
   EXPECT_EQ(scheduler.run_due(later), 1);
   EXPECT_EQ(scheduler.state_of("flaky"), TaskState::kDone);
   EXPECT_EQ(calls, 2);

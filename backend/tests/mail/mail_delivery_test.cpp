@@ -1,6 +1,6 @@
 // The outbox: queued mail survives a restart and is delivered; failures are retried with back-off.
 #include "mail/mail_delivery.h"
-#include "auth/sqlite_db.h"
+#include "common/sqlite.h"
 #include "mail/outbox.h"
 #include "support/server_process.h"
 

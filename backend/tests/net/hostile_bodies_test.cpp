@@ -2,7 +2,7 @@
 // endpoints, document API, storage, WebSocket messages): each is refused with invalid-argument
 // before anything walks it, and the server goes on serving.
 #include "integration/documents_fixture.h"
-#include "store/json_nesting.h"
+#include "common/json_nesting.h"
 #include "support/ws_client.h"
 
 #include <signal.h>
@@ -95,13 +95,13 @@ TEST_F(HostileBodies, TheLimitIsTheDocumentedDepth) {
   // At the limit the body is read (and refused for what it says); one level more is too deep.
   const auto at_limit = call("get",
                              R"({"path":"orgs/o1/users/u1","extra":)" +
-                                 nested_arrays_of_depth(store::kMaxJsonDepth - 1) + "}",
+                                 nested_arrays_of_depth(kMaxJsonDepth - 1) + "}",
                              token_u1_);
   EXPECT_EQ(at_limit.first, 400);
   EXPECT_NE(at_limit.second["error"]["message"], "JSON trop imbriqué (100 niveaux au plus).");
   const auto beyond = call(
       "get",
-      R"({"path":"orgs/o1/users/u1","extra":)" + nested_arrays_of_depth(store::kMaxJsonDepth) + "}",
+      R"({"path":"orgs/o1/users/u1","extra":)" + nested_arrays_of_depth(kMaxJsonDepth) + "}",
       token_u1_);
   EXPECT_EQ(beyond.first, 400);
   EXPECT_EQ(beyond.second["error"]["message"], "JSON trop imbriqué (100 niveaux au plus).");

@@ -89,7 +89,7 @@ TEST_F(InvitationsTest, AcceptingCreatesTheMemberOnceAndUsesTheLink) {
   EXPECT_EQ(invitations_->summary(code)->organisation_name, "Acme");
 
   // A refused password leaves the link usable.
-  EXPECT_EQ(invitations_->accept(code, "court").error().code, "invalid-argument");
+  EXPECT_EQ(code_name(invitations_->accept(code, "court").code()), "invalid-argument");
   ASSERT_TRUE(invitations_->accept(code, "Motdepasse-solide-1").ok());
 
   const auto account = platform_->accounts().find_by_email("margaux@acme.fr");
@@ -102,7 +102,8 @@ TEST_F(InvitationsTest, AcceptingCreatesTheMemberOnceAndUsesTheLink) {
   EXPECT_EQ(invitation(id)["uid"], account->uid);
 
   EXPECT_FALSE(invitations_->summary(code).has_value());
-  EXPECT_EQ(invitations_->accept(code, "Motdepasse-solide-2").error().code, "failed-precondition");
+  EXPECT_EQ(code_name(invitations_->accept(code, "Motdepasse-solide-2").code()),
+            "failed-precondition");
 }
 
 TEST_F(InvitationsTest, LinkStopsWorkingWhenTheInvitationExpires) {
@@ -110,7 +111,8 @@ TEST_F(InvitationsTest, LinkStopsWorkingWhenTheInvitationExpires) {
   const auto code = last_code();
   now_ += quorvel::functions::kInvitationLifetime;
   EXPECT_FALSE(invitations_->summary(code).has_value());
-  EXPECT_EQ(invitations_->accept(code, "Motdepasse-solide-1").error().code, "failed-precondition");
+  EXPECT_EQ(code_name(invitations_->accept(code, "Motdepasse-solide-1").code()),
+            "failed-precondition");
   EXPECT_FALSE(platform_->accounts().find_by_email("margaux@acme.fr").has_value());
 }
 
@@ -157,7 +159,7 @@ TEST_F(InvitationsTest, ResendAnswersEveryRefusalWithItsCode) {
   for (const auto& c : cases) {
     auto result = resend(c.data, c.caller);
     ASSERT_FALSE(result.ok()) << c.data.dump();
-    EXPECT_EQ(result.error().code, c.code) << c.data.dump();
+    EXPECT_EQ(code_name(result.status().code()), c.code) << c.data.dump();
   }
   EXPECT_TRUE(invitation(id)["manualRemindersSent"].empty());
 }
@@ -169,7 +171,7 @@ TEST_F(InvitationsTest, ResendOncePerDayAndRenewsAnExpiredInvitation) {
   ASSERT_TRUE(resend(request).ok());
   EXPECT_NE(platform_->outbox().due(now_ + 1, 100).back().message.text.find("On t'attend !"),
             std::string::npos);
-  EXPECT_EQ(resend(request).error().code, "resource-exhausted");
+  EXPECT_EQ(code_name(resend(request).status().code()), "resource-exhausted");
 
   now_ += 8 * kDay;  // past its expiry, before any sweep
   auto renewed = resend(request);
@@ -185,7 +187,7 @@ TEST_F(InvitationsTest, ResendOncePerDayAndRenewsAnExpiredInvitation) {
 
   ASSERT_TRUE(invitations_->reject("acme", id).ok());
   now_ += 2 * kDay;
-  EXPECT_EQ(resend(request).error().code, "failed-precondition");
+  EXPECT_EQ(code_name(resend(request).status().code()), "failed-precondition");
 }
 
 }  // namespace

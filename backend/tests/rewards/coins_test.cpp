@@ -163,13 +163,13 @@ TEST_F(CoinsTest, MovementsTable) {
     auto result = move_coins(*store_, c.movement);
     if (*c.error != '\0') {
       ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error().code, c.error);
+      EXPECT_EQ(code_name(result.status().code()), c.error);
       EXPECT_TRUE(ledger().empty());
       EXPECT_EQ(read("orgs/o1/users/u1")["dovoVodir"], 100);
       if (!c.wallet.is_null()) EXPECT_EQ(read("orgs/o1/wallets/u1"), c.wallet);
       continue;
     }
-    ASSERT_TRUE(result.ok()) << result.error().message;
+    ASSERT_TRUE(result.ok()) << result.status().message();
     EXPECT_TRUE(result.value().applied);
     EXPECT_EQ(result.value().balance, c.balance);
     EXPECT_EQ(balance(), c.balance);
@@ -187,7 +187,7 @@ TEST_F(CoinsTest, MovementsTable) {
 TEST_F(CoinsTest, RefusesAMemberWithoutProfileAndWritesNothing) {
   auto result = move_coins(*store_, movement(LedgerType::kEarn, 80, "k"));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().code, "not-found");
+  EXPECT_EQ(code_name(result.status().code()), "not-found");
   EXPECT_TRUE(read("orgs/o1/wallets/u1").is_null());
   EXPECT_TRUE(read("orgs/o1/users/u1").is_null());
 }
@@ -260,7 +260,7 @@ TEST_F(CoinsTest, ConcurrentDebitsNeverOverdraw) {
         auto result = move_coins(
             *store_, movement(LedgerType::kSpend, 5, "d" + std::to_string(t) + std::to_string(i)));
         if (result.ok()) ++paid;
-        if (!result.ok() && result.error().code == "failed-precondition") ++refused;
+        if (!result.ok() && result.status().code() == Code::kFailedPrecondition) ++refused;
       }
     });
   }

@@ -40,7 +40,7 @@ TEST_P(ObjectNameTest, AcceptsPlainNamesOnly) {
   const auto& [name, valid] = GetParam();
   const auto status = check_object_name(name);
   EXPECT_EQ(status.ok(), valid) << name;
-  if (!status.ok()) EXPECT_EQ(status.error().code, "invalid-argument");
+  if (!status.ok()) EXPECT_EQ(code_name(status.code()), "invalid-argument");
 }
 
 INSTANTIATE_TEST_SUITE_P(

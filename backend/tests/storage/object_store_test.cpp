@@ -30,7 +30,7 @@ class ObjectStoreTest : public ::testing::Test {
   void reopen() {
     store_.reset();
     auto opened = ObjectStore::open(data_dir_);
-    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
     store_ = std::move(opened.value());
   }
   StoredObject put(const std::string& name, const std::string& bytes) {
@@ -72,7 +72,7 @@ TEST_F(ObjectStoreTest, RefusesPrefixesThatAreNotAFolder) {
   for (const std::string prefix : {"", "/", "orgs", "orgs/acme/users/lea", "orgs/../"}) {
     const auto status = store_->remove_prefix(prefix);
     ASSERT_FALSE(status.ok()) << prefix;
-    EXPECT_EQ(status.error().code, "invalid-argument") << prefix;
+    EXPECT_EQ(code_name(status.code()), "invalid-argument") << prefix;
   }
   EXPECT_TRUE(exists("orgs/acme/users/lea/avatar/a.png"));
 }
@@ -87,7 +87,7 @@ TEST_F(ObjectStoreTest, ReplacingKeepsOneBlobAndReadsTheNewContent) {
   EXPECT_EQ(bytes.value(), "second!");
   auto stale = store_->read(first, 0, first.size);
   ASSERT_FALSE(stale.ok());
-  EXPECT_EQ(stale.error().code, "not-found");
+  EXPECT_EQ(code_name(stale.status().code()), "not-found");
 }
 
 TEST_F(ObjectStoreTest, OpeningSweepsUnfinishedUploadsAndUnreferencedBlobs) {

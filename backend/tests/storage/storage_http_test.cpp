@@ -319,10 +319,10 @@ TEST_F(StorageHttpTest, AcknowledgedUploadsSurviveAKilledServer) {
 TEST_F(StorageHttpTest, DeletingAnAccountRemovesItsFilesOnly) {
   {
     auto platform = admin::Platform::open({server_.data_dir(), std::nullopt});
-    ASSERT_TRUE(platform.ok()) << platform.error().message;
+    ASSERT_TRUE(platform.ok()) << platform.status().message();
     auto created = platform.value()->accounts().create(
         {"lea@exemple.fr", "bon-mot-de-passe", {{"orgId", "acme"}}, std::string("lea")});
-    ASSERT_TRUE(created.ok()) << created.error().message;
+    ASSERT_TRUE(created.ok()) << created.status().message();
   }
   const std::string tom_avatar = "orgs/acme/users/tom/avatar/a.png";
   ASSERT_EQ(upload(lea_, percent_encode(kLeaAvatar), kPicture).status, 200);

@@ -33,7 +33,7 @@ class UploadRuleTest : public ::testing::TestWithParam<UploadCase> {};
 TEST_P(UploadRuleTest, Decides) {
   const auto& c = GetParam();
   const auto status = check_upload(c.caller, c.name, c.content_type, c.size);
-  EXPECT_EQ(status.ok() ? "" : status.error().code, c.expected) << c.what;
+  EXPECT_EQ(status.ok() ? "" : code_name(status.code()), c.expected) << c.what;
 }
 
 const std::string kAvatar = "orgs/acme/users/lea/avatar/avatar_1.png";
@@ -67,11 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DownloadUrlRuleTest, MembersOfTheOrganisationOnly) {
   EXPECT_TRUE(check_download_url(member("tom"), kAvatar).ok());
-  EXPECT_EQ(check_download_url(member("eve", "globex"), kAvatar).error().code, "permission-denied");
-  EXPECT_EQ(check_download_url(member("tom", std::nullopt), kAvatar).error().code,
+  EXPECT_EQ(code_name(check_download_url(member("eve", "globex"), kAvatar).code()),
             "permission-denied");
-  EXPECT_EQ(check_download_url(std::nullopt, kAvatar).error().code, "unauthenticated");
-  EXPECT_EQ(check_download_url(member("lea"), "public/a.png").error().code, "permission-denied");
+  EXPECT_EQ(code_name(check_download_url(member("tom", std::nullopt), kAvatar).code()),
+            "permission-denied");
+  EXPECT_EQ(code_name(check_download_url(std::nullopt, kAvatar).code()), "unauthenticated");
+  EXPECT_EQ(code_name(check_download_url(member("lea"), "public/a.png").code()),
+            "permission-denied");
 }
 
 TEST(ContentTypeTest, IgnoresCaseParametersAndSpaces) {

@@ -1,5 +1,5 @@
 // The SQLite engine: commits, preconditions, transaction conflicts, queries, observers, reopening.
-#include "store/sqlite/connection.h"
+#include "common/sqlite.h"
 #include "store/store.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +238,7 @@ TEST_F(SqliteStoreTest, IndexedFieldsUsePartialIndexesAndOldIndexesAreReplaced) 
   store_.reset();
   store_.reset();
   {
-    sqlite::Connection db(sqlite_store_file(dir_));
+    quorvel::sqlite::Connection db(sqlite_store_file(dir_));
     db.exec(
         R"(CREATE INDEX documents_by_userId ON documents (collection, json_extract(data, '$."userId"')))");
   }
@@ -255,17 +255,17 @@ TEST_F(SqliteStoreTest, IndexedFieldsUsePartialIndexesAndOldIndexesAreReplaced) 
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(found->size(), 8U);
 
-  sqlite::Connection db(sqlite_store_file(dir_));
+  quorvel::sqlite::Connection db(sqlite_store_file(dir_));
   db.exec("ANALYZE");
   auto indexes = db.prepare(
       "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%userId' ORDER BY name");
   std::vector<std::string> names;
-  while (indexes.step()) names.emplace_back(indexes.column_text(0));
+  while (indexes.step()) names.emplace_back(indexes.text_view(0));
   EXPECT_EQ(names, (std::vector<std::string>{"documents_with_userId"}));
   auto plan = db.prepare(
       R"(EXPLAIN QUERY PLAN SELECT id FROM documents WHERE collection = ?1 AND json_extract(data, '$."userId"') IN (?2, ?3))");
   std::string steps;
-  while (plan.step()) steps += std::string(plan.column_text(3)) + "\n";
+  while (plan.step()) steps += std::string(plan.text_view(3)) + "\n";
   EXPECT_NE(steps.find("documents_with_userId"), std::string::npos) << steps;
 }
 

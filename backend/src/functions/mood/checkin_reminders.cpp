@@ -40,7 +40,7 @@ Result<std::set<std::string>> checked_in(Documents& documents, const std::string
   auto checkins =
       documents.query({{"collection", org_path + "/checkins"},
                        {"where", {{{"field", {"weekKey"}}, {"op", "=="}, {"value", week_key}}}}});
-  if (!checkins.ok()) return checkins.error();
+  if (!checkins.ok()) return checkins.status();
   std::set<std::string> uids;
   for (const auto& checkin : checkins.value()) {
     if (const auto it = checkin.data.find("userId"); it != checkin.data.end() && it->is_string()) {
@@ -53,26 +53,26 @@ Result<std::set<std::string>> checked_in(Documents& documents, const std::string
 // Creates the member's reminder unless it exists; true when created.
 Result<bool> remind(Documents& documents, const std::string& path, const std::string& week_key) {
   auto existing = documents.get(path);
-  if (!existing.ok()) return existing.error();
+  if (!existing.ok()) return existing.status();
   if (existing.value()) return false;
   auto created = documents.commit(nlohmann::json::array({create_write(path, reminder(week_key))}));
   if (created.ok()) return true;
-  if (created.error().code == "already-exists") return false;
-  return created.error();
+  if (created.code() == Code::kAlreadyExists) return false;
+  return created;
 }
 
 Result<int> remind_organisation(Documents& documents, const std::string& org_path,
                                 std::int64_t day) {
   const std::string week_key = rules::iso_week_of_day(day).key();
   auto done = checked_in(documents, org_path, week_key);
-  if (!done.ok()) return done.error();
+  if (!done.ok()) return done.status();
   auto members = documents.list(org_path + "/users");
-  if (!members.ok()) return members.error();
+  if (!members.ok()) return members.status();
   int sent = 0;
   for (const auto& member : members.value()) {
     if (!is_active(member.data) || done.value().contains(member.id)) continue;
     auto created = remind(documents, member.path + "/notifications/" + reminder_id(day), week_key);
-    if (!created.ok()) return created.error();
+    if (!created.ok()) return created.status();
     sent += created.value() ? 1 : 0;
   }
   return sent;
@@ -108,7 +108,7 @@ Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
   const std::int64_t day = now / kSecondsPerDay;
   Documents documents(store);
   auto organisations = documents.list("orgs");
-  if (!organisations.ok()) return organisations.error();
+  if (!organisations.ok()) return organisations.status();
   int sent = 0;
   for (const auto& organisation : organisations.value()) {
     if (!is_active(organisation.data)) continue;
@@ -117,7 +117,7 @@ Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
     auto count = remind_organisation(documents, organisation.path, day);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run tries again.
-      spdlog::error("check-in reminders for {}: {}", organisation.path, count.error().message);
+      spdlog::error("check-in reminders for {}: {}", organisation.path, count.status().message());
       continue;
     }
     sent += count.value();

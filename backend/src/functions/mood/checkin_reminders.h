@@ -2,7 +2,7 @@
 // this ISO week find a `checkin_reminder` notification that opens the check-in page.
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 #include "store/store.h"
 
 #include <nlohmann/json.hpp>

@@ -32,10 +32,6 @@ std::string text_field(const nlohmann::json& data, const char* name) {
   return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-store::Status to_store_status(const Error& error) {
-  return {store::Code::kInternal, error.code + ": " + error.message};
-}
-
 }  // namespace
 
 std::optional<std::int64_t> checkin_reward(std::string_view status) {
@@ -48,13 +44,13 @@ std::string checkin_reward_key(std::string_view checkin_id) {
   return "checkin_" + std::string(checkin_id);
 }
 
-store::Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
+Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
   const auto segments = store::split_segments(event.path);
-  if (segments.size() != 4 || event.after.empty()) return store::Status::Ok();
+  if (segments.size() != 4 || event.after.empty()) return Status::Ok();
   const std::string& org_id = segments[1];
   const std::string& checkin_id = segments[3];
   const auto data = nlohmann::json::parse(event.after, nullptr, false);
-  if (!data.is_object()) return {store::Code::kInternal, "check-in illisible : " + event.path};
+  if (!data.is_object()) return {Code::kInternal, "check-in illisible : " + event.path};
 
   const std::string uid = text_field(data, "userId");
   const std::string week_key = text_field(data, "weekKey");
@@ -64,7 +60,7 @@ store::Status credit_checkin(store::Store& store, const store::OutboxEvent& even
   // check-in and earns nothing.
   if (uid.empty() || checkin_id != uid + "_" + week_key || !amount) {
     spdlog::warn("check-in {} earns nothing (status \"{}\")", event.path, status);
-    return store::Status::Ok();
+    return Status::Ok();
   }
   const rewards::CoinMovement movement{
       .org_id = org_id,
@@ -77,8 +73,8 @@ store::Status credit_checkin(store::Store& store, const store::OutboxEvent& even
       .celebration = rewards::Celebration{.source = "checkin", .details = std::nullopt},
   };
   auto receipt = rewards::move_coins(store, movement);
-  if (!receipt.ok()) return to_store_status(receipt.error());
-  return store::Status::Ok();
+  if (!receipt.ok()) return receipt.status();
+  return Status::Ok();
 }
 
 void register_checkin_reward(store::Store& store, store::TriggerRegistry& triggers,

@@ -22,7 +22,7 @@ std::string checkin_reward_key(std::string_view checkin_id);
 
 // Credits the check-in created by `event` (its path and data after). Safe to run more than once
 // for one check-in. A check-in whose id does not match its `userId` and `weekKey` earns nothing.
-store::Status credit_checkin(store::Store& store, const store::OutboxEvent& event);
+Status credit_checkin(store::Store& store, const store::OutboxEvent& event);
 
 // Registers credit_checkin on creation of orgs/{orgId}/checkins/{checkinId}. `delay` holds the
 // trigger back before it credits (tests use it to stop the server in between).

@@ -1,6 +1,6 @@
 #include "functions/mood/mood_features.h"
 
-#include "auth/id_token.h"
+#include "common/clock.h"
 #include "functions/mood/checkin_reminders.h"
 #include "functions/mood/checkin_reward.h"
 
@@ -32,12 +32,12 @@ void register_mood_features(FeatureServices& services) {
   auto& store = services.store;
   services.scheduler.every("mood.checkin-reminders", mood::kReminderIntervalSeconds,
                            [&store](const nlohmann::json&) -> Status {
-                             auto sent = mood::send_checkin_reminders(store, auth::epoch_seconds());
-                             if (!sent.ok()) return sent.error();
+                             auto sent = mood::send_checkin_reminders(store, epoch_seconds());
+                             if (!sent.ok()) return sent.status();
                              if (sent.value() > 0) {
                                spdlog::info("check-in reminders sent: {}", sent.value());
                              }
-                             return ok_status();
+                             return Status::Ok();
                            });
 }
 

@@ -16,7 +16,7 @@ Status commit_in_batches(Documents& documents, const nlohmann::json& writes) {
     }
     if (auto done = documents.commit(batch); !done.ok()) return done;
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ Status AccountDeletion::erase_member_documents(const std::string& org_id, const 
   nlohmann::json writes = nlohmann::json::array();
   for (const char* sub : {"ledger", "notifications", "engagement", "meta", "coinEvents"}) {
     auto documents = documents_.list(member + "/" + sub);
-    if (!documents.ok()) return documents.error();
+    if (!documents.ok()) return documents.status();
     for (const auto& document : documents.value()) writes.push_back(delete_write(document.path));
   }
   writes.push_back(delete_write(org + "/wallets/" + uid));
@@ -50,7 +50,7 @@ Status AccountDeletion::anonymise(const std::string& org_id, const std::string& 
     auto documents = documents_.query(
         {{"collection", "orgs/" + org_id + "/" + reference.collection},
          {"where", {{{"field", {reference.uid_field}}, {"op", "=="}, {"value", uid}}}}});
-    if (!documents.ok()) return documents.error();
+    if (!documents.ok()) return documents.status();
     for (const auto& document : documents.value()) {
       std::vector<std::pair<std::string, nlohmann::json>> fields;
       for (const auto& name : reference.name_fields) {
@@ -78,7 +78,7 @@ Status AccountDeletion::delete_account(const std::string& uid,
   }
   if (auto done = accounts_.remove(uid); !done.ok()) return done;
   spdlog::info("account {} deleted at its owner's request", uid);
-  return ok_status();
+  return Status::Ok();
 }
 
 void AccountDeletion::register_callables(CallableRegistry& registry) {
@@ -86,13 +86,13 @@ void AccountDeletion::register_callables(CallableRegistry& registry) {
       "deleteMyAccount", Access::kSignedIn,
       [this](const CallContext& context, const nlohmann::json& data) -> Result<nlohmann::json> {
         if (!data.is_null() && !data.is_object()) {
-          return Error{"invalid-argument", "Requête invalide."};
+          return Status{Code::kInvalidArgument, "Requête invalide."};
         }
         const auto& caller = *context.caller;
         auto done = delete_account(caller.uid, caller.org_id);
         if (!done.ok()) {
-          spdlog::error("deleting account {} failed: {}", caller.uid, done.error().message);
-          return Error{"internal", "La suppression a échoué."};
+          spdlog::error("deleting account {} failed: {}", caller.uid, done.message());
+          return Status{Code::kInternal, "La suppression a échoué."};
         }
         return nlohmann::json::object();
       });

@@ -74,21 +74,22 @@ Status Invitations::send_mail(const std::string& org_id, const std::string& invi
     outbox_.enqueue(mail::invitation_mail(content), now);
   } catch (const std::exception& failure) {
     spdlog::error("invitation mail not queued: {}", failure.what());
-    return Error{"internal", "L'envoi du mail a échoué, réessaie dans un instant."};
+    return Status{Code::kInternal, "L'envoi du mail a échoué, réessaie dans un instant."};
   }
   if (mail_queued_) mail_queued_();
-  return ok_status();
+  return Status::Ok();
 }
 
 Result<std::string> Invitations::invite(const std::string& org_id, const InvitationSpec& spec) {
   auto email = auth::normalize_email(spec.email);
-  if (!email) return Error{"invalid-argument", "Adresse email invalide.", {{"field", "email"}}};
+  if (!email)
+    return Status{Code::kInvalidArgument, "Adresse email invalide.", {{"field", "email"}}};
   if (accounts_.find_by_email(*email)) {
-    return Error{"already-exists", "Cette adresse a déjà un compte."};
+    return Status{Code::kAlreadyExists, "Cette adresse a déjà un compte."};
   }
   auto org = admin_.documents().get("orgs/" + org_id);
-  if (!org.ok()) return org.error();
-  if (!org.value()) return Error{"not-found", "Organisation " + org_id + " introuvable."};
+  if (!org.ok()) return org.status();
+  if (!org.value()) return Status{Code::kNotFound, "Organisation " + org_id + " introuvable."};
 
   const std::int64_t now = clock_();
   const std::string id = store::generate_id();
@@ -107,17 +108,17 @@ Result<std::string> Invitations::invite(const std::string& org_id, const Invitat
   if (spec.team_id) invitation["teamId"] = *spec.team_id;
   auto written = admin_.documents().commit(
       nlohmann::json::array({create_write(invitations_path(org_id) + "/" + id, invitation)}));
-  if (!written.ok()) return written.error();
+  if (!written.ok()) return written;
   auto mailed = send_mail(org_id, id, invitation, now + kInvitationLifetime, "", false);
-  if (!mailed.ok()) return mailed.error();
+  if (!mailed.ok()) return mailed;
   return id;
 }
 
 Status Invitations::reject(const std::string& org_id, const std::string& invitation_id) {
   const std::string path = invitations_path(org_id) + "/" + invitation_id;
   auto invitation = admin_.documents().read(path);
-  if (!invitation.ok()) return invitation.error();
-  if (!invitation.value()) return Error{"not-found", "Cette invitation n'existe plus."};
+  if (!invitation.ok()) return invitation.status();
+  if (!invitation.value()) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
   codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation_id);
   return admin_.documents().commit(nlohmann::json::array(
       {unchanged_since(update_write(path, {{"status", "rejected"}}), *invitation.value())}));
@@ -137,8 +138,9 @@ std::optional<auth::InvitationSummary> Invitations::summary(std::string_view cod
 }
 
 Status Invitations::accept(std::string_view code, std::string_view password) {
-  const Error unusable{"failed-precondition",
-                       "Ce lien d'invitation n'est plus valable. Demande une nouvelle invitation."};
+  const Status unusable{
+      Code::kFailedPrecondition,
+      "Ce lien d'invitation n'est plus valable. Demande une nouvelle invitation."};
   // A refused password must not use up the link.
   if (auto valid = auth::check_new_password(password); !valid.ok()) return valid;
   auto payload = codes_.peek(kInvitationCodeKind, code, clock_());
@@ -147,7 +149,7 @@ Status Invitations::accept(std::string_view code, std::string_view password) {
   const std::string invitation_id = payload->value("invitationId", "");
   const std::string path = invitations_path(org_id) + "/" + invitation_id;
   auto invitation = admin_.documents().read(path);
-  if (!invitation.ok()) return invitation.error();
+  if (!invitation.ok()) return invitation.status();
   if (!invitation.value()) return unusable;
   const auto& data = invitation.value()->data;
   if (text_field(data, "status") != "pending" || is_expired(data, clock_())) return unusable;
@@ -164,10 +166,11 @@ Status Invitations::accept(std::string_view code, std::string_view password) {
   // The address is unique among accounts, so of two racing acceptances one creates the member.
   auto uid = admin_.add_member(org_id, member);
   if (!uid.ok()) {
-    if (uid.error().code == "already-exists") {
-      return Error{"already-exists", "Un compte existe déjà pour cette adresse. Connecte-toi."};
+    if (uid.status().code() == Code::kAlreadyExists) {
+      return Status{Code::kAlreadyExists,
+                    "Un compte existe déjà pour cette adresse. Connecte-toi."};
     }
-    return uid.error();
+    return uid.status();
   }
   codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation_id);
   return admin_.documents().commit(nlohmann::json::array({update_write(
@@ -179,47 +182,48 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
                                            const nlohmann::json& data) {
   auto org_id = required_string(data, "orgId", 128);
   if (!org_id.ok())
-    return Error{"invalid-argument", "Informations manquantes.", {{"field", "orgId"}}};
+    return Status{Code::kInvalidArgument, "Informations manquantes.", {{"field", "orgId"}}};
   auto invitation_id = required_string(data, "invitationId", 128);
   if (!invitation_id.ok()) {
-    return Error{"invalid-argument", "Informations manquantes.", {{"field", "invitationId"}}};
+    return Status{Code::kInvalidArgument, "Informations manquantes.", {{"field", "invitationId"}}};
   }
   auto message = optional_string(data, "customMessage", kCustomMessageMax);
-  if (!message.ok()) return message.error();
+  if (!message.ok()) return message.status();
   if (!check_id(org_id.value(), "orgId").ok() ||
       !check_id(invitation_id.value(), "invitationId").ok()) {
-    return Error{"not-found", "Cette invitation n'existe plus."};
+    return Status{Code::kNotFound, "Cette invitation n'existe plus."};
   }
 
-  const Error not_member{"permission-denied", "Tu n'es pas membre actif de cette organisation."};
+  const Status not_member{Code::kPermissionDenied,
+                          "Tu n'es pas membre actif de cette organisation."};
   if (caller_org != org_id.value()) return not_member;
   auto profile = admin_.documents().get("orgs/" + org_id.value() + "/users/" + caller_uid);
-  if (!profile.ok()) return profile.error();
+  if (!profile.ok()) return profile.status();
   if (!profile.value() || profile.value()->value("isActive", false) != true) return not_member;
   auto org = admin_.documents().get("orgs/" + org_id.value());
-  if (!org.ok()) return org.error();
+  if (!org.ok()) return org.status();
   if (org.value() && org.value()->contains("isActive") && org.value()->at("isActive") == false) {
-    return Error{"permission-denied",
+    return Status{Code::kPermissionDenied,
                  "Organisation suspendue : l'accès est en pause.",
                  {{"reason", "organisation-suspended"}}};
   }
 
   const std::string path = invitations_path(org_id.value()) + "/" + invitation_id.value();
   auto read = admin_.documents().read(path);
-  if (!read.ok()) return read.error();
-  if (!read.value()) return Error{"not-found", "Cette invitation n'existe plus."};
+  if (!read.ok()) return read.status();
+  if (!read.value()) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
   const auto& invitation = read.value()->data;
   const std::string status = text_field(invitation, "status");
   if (status != "pending" && status != "expired") {
-    return Error{"failed-precondition", "Cette invitation ne peut plus être relancée."};
+    return Status{Code::kFailedPrecondition, "Cette invitation ne peut plus être relancée."};
   }
   const std::int64_t now = clock_();
   const auto& manual = invitation.value("manualRemindersSent", nlohmann::json::array());
   if (manual.is_array() && !manual.empty()) {
     const auto last = timestamp_seconds(manual.back().value("sentAt", nlohmann::json()));
     if (last && now - *last < kManualReminderPeriod) {
-      return Error{"resource-exhausted",
-                   "Tu as déjà relancé cette personne récemment. Réessaie demain."};
+      return Status{Code::kResourceExhausted,
+                    "Tu as déjà relancé cette personne récemment. Réessaie demain."};
     }
   }
 
@@ -240,15 +244,15 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   auto written = admin_.documents().commit(
       nlohmann::json::array({unchanged_since(update_write(path, fields), *read.value())}));
   if (!written.ok()) {
-    if (written.error().code == "failed-precondition") {
-      return Error{"resource-exhausted",
-                   "Tu as déjà relancé cette personne récemment. Réessaie demain."};
+    if (written.code() == Code::kFailedPrecondition) {
+      return Status{Code::kResourceExhausted,
+                    "Tu as déjà relancé cette personne récemment. Réessaie demain."};
     }
-    return written.error();
+    return written;
   }
   auto mailed = send_mail(org_id.value(), invitation_id.value(), invitation, expires_at,
                           message.value().value_or(""), !renew);
-  if (!mailed.ok()) return mailed.error();
+  if (!mailed.ok()) return mailed;
   return nlohmann::json{{"status", "pending"},
                         {"expiresAt", timestamp_value(expires_at)},
                         {"renewCount", invitation.value("renewCount", 0) + (renew ? 1 : 0)},
@@ -259,7 +263,7 @@ Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t n
   auto pending = admin_.documents().query(
       {{"collection", invitations_path(org_id)},
        {"where", {{{"field", {"status"}}, {"op", "=="}, {"value", "pending"}}}}});
-  if (!pending.ok()) return pending.error();
+  if (!pending.ok()) return pending.status();
   for (const auto& invitation : pending.value()) {
     const auto& data = invitation.data;
     if (is_expired(data, now)) {
@@ -267,7 +271,7 @@ Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t n
       auto written = admin_.documents().commit(nlohmann::json::array(
           {unchanged_since(update_write(invitation.path, {{"status", "expired"}}), invitation)}));
       if (!written.ok())
-        spdlog::warn("invitation {} not expired: {}", invitation.path, written.error().message);
+        spdlog::warn("invitation {} not expired: {}", invitation.path, written.message());
       continue;
     }
     const auto created_at = timestamp_seconds(data.value("createdAt", nlohmann::json()));
@@ -288,17 +292,17 @@ Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t n
                             expires_at.value_or(now + kInvitationLifetime), "", true);
     if (!mailed.ok()) spdlog::warn("invitation reminder not queued for {}", invitation.path);
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 Status Invitations::sweep() {
   auto orgs = admin_.documents().list("orgs");
-  if (!orgs.ok()) return orgs.error();
+  if (!orgs.ok()) return orgs.status();
   const std::int64_t now = clock_();
   for (const auto& org : orgs.value()) {
     if (auto swept = sweep_organisation(org.id, now); !swept.ok()) return swept;
   }
-  return ok_status();
+  return Status::Ok();
 }
 
 void Invitations::register_callables(CallableRegistry& registry) {

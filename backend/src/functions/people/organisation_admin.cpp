@@ -1,6 +1,6 @@
 #include "functions/people/organisation_admin.h"
 
-#include "auth/base64url.h"
+#include "common/base64url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,9 @@ namespace {
 
 std::string org_path(const std::string& org_id) { return "orgs/" + org_id; }
 
-Error not_found(const std::string& what) { return Error{"not-found", what + " introuvable."}; }
+Status not_found(const std::string& what) {
+  return Status{Code::kNotFound, what + " introuvable."};
+}
 
 bool known_role(const std::string& role) {
   return role == kRoleAdmin || role == kRoleManager || role == kRoleMember;
@@ -26,11 +28,11 @@ Status check_id(const std::string& id, const char* what) {
       !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
       });
-  if (valid) return ok_status();
-  return Error{"invalid-argument",
-               std::string("Identifiant invalide (") + what +
-                   ") : lettres, chiffres, « - » et « _ » seulement, 128 caractères au plus.",
-               {{"field", what}}};
+  if (valid) return Status::Ok();
+  return Status{Code::kInvalidArgument,
+                std::string("Identifiant invalide (") + what +
+                    ") : lettres, chiffres, « - » et « _ » seulement, 128 caractères au plus.",
+                {{"field", what}}};
 }
 
 std::vector<std::string> with_descendants(const std::vector<StoredDocument>& services,
@@ -57,9 +59,9 @@ std::vector<std::string> with_descendants(const std::vector<StoredDocument>& ser
 Status OrganisationAdmin::require_organisation(const std::string& org_id) {
   if (auto valid = check_id(org_id, "organisation"); !valid.ok()) return valid;
   auto org = documents_.get(org_path(org_id));
-  if (!org.ok()) return org.error();
+  if (!org.ok()) return org.status();
   if (!org.value()) return not_found("Organisation " + org_id);
-  return ok_status();
+  return Status::Ok();
 }
 
 Result<std::vector<StoredDocument>> OrganisationAdmin::services(const std::string& org_id) {
@@ -68,14 +70,16 @@ Result<std::vector<StoredDocument>> OrganisationAdmin::services(const std::strin
 
 Status OrganisationAdmin::put_organisation(const OrganisationSpec& spec) {
   if (auto valid = check_id(spec.id, "organisation"); !valid.ok()) return valid;
-  if (spec.name.empty()) return Error{"invalid-argument", "Le nom de l'organisation est requis."};
+  if (spec.name.empty())
+    return Status{Code::kInvalidArgument, "Le nom de l'organisation est requis."};
   for (int day : spec.mood_days) {
     if (day < 1 || day > 7) {
-      return Error{"invalid-argument", "Les jours de check-in vont de 1 (lundi) à 7 (dimanche)."};
+      return Status{Code::kInvalidArgument,
+                    "Les jours de check-in vont de 1 (lundi) à 7 (dimanche)."};
     }
   }
   auto existing = documents_.get(org_path(spec.id));
-  if (!existing.ok()) return existing.error();
+  if (!existing.ok()) return existing.status();
   return documents_.commit(nlohmann::json::array({organisation_write(spec, !existing.value())}));
 }
 
@@ -88,16 +92,16 @@ Status OrganisationAdmin::set_active(const std::string& org_id, bool active) {
 Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSpec& spec) {
   if (auto found = require_organisation(org_id); !found.ok()) return found;
   if (auto valid = check_id(spec.id, "service"); !valid.ok()) return valid;
-  if (spec.name.empty()) return Error{"invalid-argument", "Le nom du service est requis."};
+  if (spec.name.empty()) return Status{Code::kInvalidArgument, "Le nom du service est requis."};
   if (spec.parent_id) {
     auto all = services(org_id);
-    if (!all.ok()) return all.error();
+    if (!all.ok()) return all.status();
     const bool parent_exists = std::any_of(all.value().begin(), all.value().end(),
                                            [&](const auto& s) { return s.id == *spec.parent_id; });
     if (!parent_exists) return not_found("Service parent " + *spec.parent_id);
     const auto below = with_descendants(all.value(), {spec.id});
     if (std::find(below.begin(), below.end(), *spec.parent_id) != below.end()) {
-      return Error{"invalid-argument", "Un service ne peut pas être placé sous lui-même."};
+      return Status{Code::kInvalidArgument, "Un service ne peut pas être placé sous lui-même."};
     }
   }
   return documents_.commit(nlohmann::json::array({service_write(org_id, spec)}));
@@ -105,17 +109,17 @@ Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSp
 
 Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
                                                   const MemberSpec& spec) {
-  if (auto found = require_organisation(org_id); !found.ok()) return found.error();
+  if (auto found = require_organisation(org_id); !found.ok()) return found;
   if (spec.uid) {
-    if (auto valid = check_id(*spec.uid, "uid"); !valid.ok()) return valid.error();
+    if (auto valid = check_id(*spec.uid, "uid"); !valid.ok()) return valid;
   }
   if (!known_role(spec.role)) {
-    return Error{"invalid-argument", "Rôle inconnu : « admin », « manager » ou « member »."};
+    return Status{Code::kInvalidArgument, "Rôle inconnu : « admin », « manager » ou « member »."};
   }
   const auto service_ids = member_service_ids(spec);
   if (!service_ids.empty()) {
     auto all = services(org_id);
-    if (!all.ok()) return all.error();
+    if (!all.ok()) return all.status();
     for (const auto& id : service_ids) {
       if (std::none_of(all.value().begin(), all.value().end(),
                        [&](const auto& s) { return s.id == id; })) {
@@ -125,10 +129,9 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   }
 
   // The random password is never shown: the member sets their own through a reset link.
-  const std::string password =
-      spec.password.empty() ? "Qv-" + auth::random_token(24) : spec.password;
+  const std::string password = spec.password.empty() ? "Qv-" + random_token(24) : spec.password;
   auto account = accounts_.create({spec.email, password, {{"orgId", org_id}}, spec.uid});
-  if (!account.ok()) return account.error();
+  if (!account.ok()) return account.status();
   const std::string uid = account.value().uid;
 
   auto written =
@@ -136,7 +139,7 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   if (!written.ok()) {
     // Without its profile the account would be a member of nothing: take it back.
     static_cast<void>(accounts_.remove(uid));
-    return written.error();
+    return written;
   }
   return uid;
 }
@@ -145,25 +148,25 @@ Status OrganisationAdmin::remove_member(const std::string& org_id, const std::st
   if (auto found = require_organisation(org_id); !found.ok()) return found;
   const std::string path = org_path(org_id) + "/users/" + uid;
   auto profile = documents_.get(path);
-  if (!profile.ok()) return profile.error();
+  if (!profile.ok()) return profile.status();
   if (!profile.value()) return not_found("Membre " + uid);
   auto written = documents_.commit(nlohmann::json::array(
       {update_write(path, {{"isActive", false}, {"updatedAt", server_timestamp()}})}));
   if (!written.ok()) return written;
   auto account = accounts_.find_by_uid(uid);
-  if (!account || account->claims.value("orgId", "") != org_id) return ok_status();
+  if (!account || account->claims.value("orgId", "") != org_id) return Status::Ok();
   return accounts_.merge_claims(uid, {{"orgId", nullptr}});
 }
 
 Status OrganisationAdmin::set_role(const std::string& org_id, const std::string& uid,
                                    const std::string& role, bool is_manager) {
   if (!known_role(role)) {
-    return Error{"invalid-argument", "Rôle inconnu : « admin », « manager » ou « member »."};
+    return Status{Code::kInvalidArgument, "Rôle inconnu : « admin », « manager » ou « member »."};
   }
   if (auto found = require_organisation(org_id); !found.ok()) return found;
   const std::string path = org_path(org_id) + "/users/" + uid;
   auto profile = documents_.get(path);
-  if (!profile.ok()) return profile.error();
+  if (!profile.ok()) return profile.status();
   if (!profile.value()) return not_found("Membre " + uid);
   return documents_.commit(
       nlohmann::json::array({update_write(path, {{"role", role},
@@ -175,10 +178,10 @@ Status OrganisationAdmin::set_manager_scope(const std::string& org_id, const std
                                             const std::vector<std::string>& service_ids) {
   if (auto found = require_organisation(org_id); !found.ok()) return found;
   auto profile = documents_.get(org_path(org_id) + "/users/" + uid);
-  if (!profile.ok()) return profile.error();
+  if (!profile.ok()) return profile.status();
   if (!profile.value()) return not_found("Membre " + uid);
   auto all = services(org_id);
-  if (!all.ok()) return all.error();
+  if (!all.ok()) return all.status();
   for (const auto& id : service_ids) {
     if (std::none_of(all.value().begin(), all.value().end(),
                      [&](const auto& s) { return s.id == id; })) {

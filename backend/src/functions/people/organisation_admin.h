@@ -4,7 +4,7 @@
 #pragma once
 
 #include "auth/account_store.h"
-#include "auth/result.h"
+#include "common/status.h"
 #include "functions/documents.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "functions/people/people_features.h"
 
-#include "auth/id_token.h"
+#include "common/clock.h"
 #include "functions/people/account_deletion.h"
 #include "functions/people/invitations.h"
 #include "functions/people/organisation_admin.h"
@@ -11,7 +11,7 @@ void register_people_features(FeatureServices& services) {
   auto admin = std::make_shared<OrganisationAdmin>(services.store, services.accounts);
   auto invitations = std::make_shared<Invitations>(
       *admin, services.accounts, services.codes, services.outbox, services.wake_mail,
-      services.public_url, [] { return auth::epoch_seconds(); });
+      services.public_url, [] { return epoch_seconds(); });
   invitations->register_callables(services.callables);
   invitations->register_jobs(services.scheduler);
   services.pages.set_invitations(invitations.get());

@@ -84,20 +84,21 @@ nlohmann::json merged_celebration(const nlohmann::json& wallet, const Celebratio
   return {{"amount", pending_amount + amount}, {"sources", sources}, {"details", merged_details}};
 }
 
-Error validate(const CoinMovement& m) {
+Status validate(const CoinMovement& m) {
   if (m.org_id.empty() || m.uid.empty() || m.idempotency_key.empty() || m.source.empty()) {
-    return {"invalid-argument", "Mouvement de pièces incomplet.", nullptr};
+    return {Code::kInvalidArgument, "Mouvement de pièces incomplet."};
   }
   for (const auto* id : {&m.org_id, &m.uid, &m.idempotency_key}) {
     if (id->find('/') != std::string::npos) {
-      return {"invalid-argument", "Identifiant invalide dans un mouvement de pièces.", nullptr};
+      return {Code::kInvalidArgument, "Identifiant invalide dans un mouvement de pièces."};
     }
   }
   if (m.amount <= 0) {
-    return {"invalid-argument", "Le montant doit être un entier positif.", {{"field", "amount"}}};
+    return {
+        Code::kInvalidArgument, "Le montant doit être un entier positif.", {{"field", "amount"}}};
   }
   if (m.celebration && !is_credit(m.type)) {
-    return {"invalid-argument", "Seul un crédit s'annonce.", nullptr};
+    return {Code::kInvalidArgument, "Seul un crédit s'annonce."};
   }
   return {};
 }
@@ -113,18 +114,18 @@ enum class Outcome { kDone, kRetry };
 
 // One read-check-commit round. Fills `receipt` or `error` when done.
 Outcome attempt(store::Store& store, const CoinMovement& m, const Paths& paths,
-                CoinReceipt& receipt, std::optional<Error>& error) {
+                CoinReceipt& receipt, std::optional<Status>& error) {
   auto profile = store.get(paths.profile);
   auto wallet = store.get(paths.wallet);
   auto entry = store.get(paths.ledger_entry);
   for (const auto* read : {&profile, &wallet, &entry}) {
     if (!read->ok()) {
-      error = from_store_status(read->status());
+      error = read->status();
       return Outcome::kDone;
     }
   }
   if (!profile->exists) {
-    error = Error{"not-found", "Membre introuvable.", {{"uid", m.uid}}};
+    error = Status{Code::kNotFound, "Membre introuvable.", {{"uid", m.uid}}};
     return Outcome::kDone;
   }
   const auto wallet_data = data_of(*wallet);
@@ -135,8 +136,9 @@ Outcome attempt(store::Store& store, const CoinMovement& m, const Paths& paths,
   }
   const std::int64_t next = is_credit(m.type) ? balance + m.amount : balance - m.amount;
   if (next < 0) {
-    error = Error{
-        "failed-precondition", "Solde insuffisant.", {{"balance", balance}, {"amount", m.amount}}};
+    error = Status{Code::kFailedPrecondition,
+                   "Solde insuffisant.",
+                   {{"balance", balance}, {"amount", m.amount}}};
     return Outcome::kDone;
   }
 
@@ -156,7 +158,7 @@ Outcome attempt(store::Store& store, const CoinMovement& m, const Paths& paths,
                            create_write(paths.ledger_entry, ledger_entry)}) {
     auto write = store::decode_write(wire);
     if (!write.ok()) {
-      error = from_store_status(write.status());
+      error = write.status();
       return Outcome::kDone;
     }
     request.writes.push_back(std::move(*write));
@@ -171,8 +173,8 @@ Outcome attempt(store::Store& store, const CoinMovement& m, const Paths& paths,
   }
   const auto code = committed.status().code();
   // Another commit changed what was read (or used the same key first): read again.
-  if (code == store::Code::kAborted || code == store::Code::kAlreadyExists) return Outcome::kRetry;
-  error = from_store_status(committed.status());
+  if (code == Code::kAborted || code == Code::kAlreadyExists) return Outcome::kRetry;
+  error = committed.status();
   return Outcome::kDone;
 }
 
@@ -197,17 +199,17 @@ bool is_credit(LedgerType type) {
 }
 
 Result<CoinReceipt> move_coins(store::Store& store, const CoinMovement& movement) {
-  if (auto invalid = validate(movement); !invalid.code.empty()) return invalid;
+  if (auto invalid = validate(movement); !invalid.ok()) return invalid;
   const Paths paths = paths_of(movement);
   for (int round = 0; round < kMaxAttempts; ++round) {
     if (round > 0) back_off(round);
     CoinReceipt receipt;
-    std::optional<Error> error;
+    std::optional<Status> error;
     if (attempt(store, movement, paths, receipt, error) == Outcome::kRetry) continue;
     if (error) return *error;
     return receipt;
   }
-  return Error{"aborted", "Trop de mouvements simultanés, réessayez.", nullptr};
+  return Status{Code::kAborted, "Trop de mouvements simultanés, réessayez."};
 }
 
 }  // namespace quorvel::functions::rewards

@@ -15,7 +15,7 @@
 // and is retried from fresh reads when another commit got there first.
 #pragma once
 
-#include "auth/result.h"
+#include "common/status.h"
 #include "store/store.h"
 
 #include <cstdint>

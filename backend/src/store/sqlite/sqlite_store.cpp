@@ -3,7 +3,8 @@
 // Other processes (administration commands) may commit to the same file: the writer takes the
 // sequence from the file inside each write transaction, and polls the file's data version to
 // report their commits.
-#include "store/sqlite/connection.h"
+#include "common/clock.h"
+#include "common/sqlite.h"
 #include "store/sqlite/document_cache.h"
 #include "store/store.h"
 
@@ -23,8 +24,8 @@ namespace quorvel::store {
 
 namespace {
 
-using sqlite::Connection;
-using sqlite::Statement;
+using quorvel::sqlite::Connection;
+using quorvel::sqlite::Statement;
 
 constexpr std::size_t kMaxGroup = 1024;
 constexpr std::size_t kWriterCacheDocuments = 4096;
@@ -67,12 +68,6 @@ CREATE TABLE IF NOT EXISTS trigger_outbox (
 );
 )sql";
 
-std::int64_t now_micros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::pair<std::string, std::string> split_path(std::string_view path) {
   const auto slash = path.rfind('/');
   return {std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
@@ -112,14 +107,14 @@ bool decodes(std::string_view stored, Map& data) {
 // nothing when its data cannot be decoded.
 std::optional<Document> read_row(std::string path, Statement& row, int first_column) {
   Map data;
-  if (!decodes(row.column_text(first_column), data)) return std::nullopt;
+  if (!decodes(row.text_view(first_column), data)) return std::nullopt;
   Document document;
   document.path = std::move(path);
   document.exists = true;
   document.data = std::make_shared<const Map>(std::move(data));
-  document.create_time = Timestamp::from_micros(row.column_int(first_column + 1));
-  document.update_time = Timestamp::from_micros(row.column_int(first_column + 2));
-  document.version = row.column_int(first_column + 3);
+  document.create_time = Timestamp::from_micros(row.integer(first_column + 1));
+  document.update_time = Timestamp::from_micros(row.integer(first_column + 2));
+  document.version = row.integer(first_column + 3);
   return document;
 }
 
@@ -234,7 +229,7 @@ class SqliteStore final : public Store {
     try {
       auto lease = lease_reader();
       return read_document(*lease, path, undecodable_);
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::error("store read failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
     }
@@ -269,9 +264,9 @@ class SqliteStore final : public Store {
       }
       const std::string prefix = query.collection.text + "/";
       while (statement.step()) {
-        auto read = read_row(prefix + std::string(statement.column_text(0)), statement, 1);
+        auto read = read_row(prefix + std::string(statement.text_view(0)), statement, 1);
         if (!read) {
-          undecodable_.report(prefix + std::string(statement.column_text(0)));
+          undecodable_.report(prefix + std::string(statement.text_view(0)));
           continue;
         }
         Document& document = *read;
@@ -293,7 +288,7 @@ class SqliteStore final : public Store {
         std::sort(found.begin(), found.end(), less);
       }
       return found;
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::error("store query failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
     }
@@ -330,15 +325,14 @@ class SqliteStore final : public Store {
       statement.bind(1, static_cast<std::int64_t>(max)).bind(2, std::int64_t{kMaxTriggerAttempts});
       std::vector<OutboxEvent> events;
       while (statement.step()) {
-        events.push_back({statement.column_int(0), std::string(statement.column_text(1)),
-                          std::string(statement.column_text(2)),
-                          std::string(statement.column_text(3)),
-                          std::string(statement.column_text(4)), statement.column_int(5),
-                          static_cast<int>(statement.column_int(6))});
+        events.push_back({statement.integer(0), std::string(statement.text_view(1)),
+                          std::string(statement.text_view(2)), std::string(statement.text_view(3)),
+                          std::string(statement.text_view(4)), statement.integer(5),
+                          static_cast<int>(statement.integer(6))});
       }
       statement.reset();
       return events;
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::error("outbox read failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
     }
@@ -353,14 +347,14 @@ class SqliteStore final : public Store {
       Map data;
       while (statement.step()) {
         ++scan.documents;
-        if (!decodes(statement.column_text(2), data)) {
-          scan.paths.push_back(std::string(statement.column_text(0)) + "/" +
-                               std::string(statement.column_text(1)));
+        if (!decodes(statement.text_view(2), data)) {
+          scan.paths.push_back(std::string(statement.text_view(0)) + "/" +
+                               std::string(statement.text_view(1)));
         }
       }
       statement.reset();
       return scan;
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::error("store scan failed: {}", e.what());
       return Status(Code::kInternal, "Erreur de lecture.");
     }
@@ -434,7 +428,7 @@ class SqliteStore final : public Store {
   }
 
   Timestamp next_commit_time() {
-    last_commit_micros_ = std::max(now_micros(), last_commit_micros_ + 1);
+    last_commit_micros_ = std::max(epoch_micros(), last_commit_micros_ + 1);
     return Timestamp::from_micros(last_commit_micros_);
   }
 
@@ -464,7 +458,7 @@ class SqliteStore final : public Store {
   std::int64_t data_version() {
     auto statement = writer_db_->prepare("PRAGMA data_version");
     statement.step();
-    const auto version = statement.column_int(0);
+    const auto version = statement.integer(0);
     statement.reset();
     return version;
   }
@@ -476,8 +470,8 @@ class SqliteStore final : public Store {
     std::int64_t commit_micros = 0;
     auto meta = writer_db_->prepare("SELECT key, value FROM store_meta");
     while (meta.step()) {
-      if (meta.column_text(0) == "sequence") sequence = meta.column_int(1);
-      if (meta.column_text(0) == "commit_time") commit_micros = meta.column_int(1);
+      if (meta.text_view(0) == "sequence") sequence = meta.integer(1);
+      if (meta.text_view(0) == "commit_time") commit_micros = meta.integer(1);
     }
     meta.reset();
     last_commit_micros_ = std::max(last_commit_micros_, commit_micros);
@@ -493,7 +487,7 @@ class SqliteStore final : public Store {
       if (version == seen_data_version_) return;
       seen_data_version_ = version;
       if (catch_up_with_other_writers()) notify_external();
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::warn("cannot check for commits of other processes: {}", e.what());
     }
   }
@@ -529,11 +523,11 @@ class SqliteStore final : public Store {
       meta.bind(1, last_sequence_).bind(2, last_commit_micros_);
       meta.step();
       writer_db_->exec("COMMIT");
-    } catch (const sqlite::Error& e) {
+    } catch (const quorvel::sqlite::Error& e) {
       spdlog::error("commit failed: {}", e.what());
       try {
         writer_db_->exec("ROLLBACK");
-      } catch (const sqlite::Error&) {
+      } catch (const quorvel::sqlite::Error&) {
       }
       last_sequence_ = saved_sequence;
       cache_.clear();

@@ -1,11 +1,11 @@
-#include "auth/base64url.h"
+#include "common/base64url.h"
 
 #include <sodium.h>
 
 #include <array>
 #include <vector>
 
-namespace quorvel::auth {
+namespace quorvel {
 
 namespace {
 constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
@@ -53,4 +53,4 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace quorvel::auth
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace quorvel::store {
+namespace quorvel {
 
 // Nesting allowed in a request body or a WebSocket message: a value's 32 levels (docs/protocol.md
 // §3), the `$map` and transform wrappers that may sit at each of them, and the message around
@@ -16,4 +16,4 @@ constexpr int kMaxJsonDepth = 100;
 // invalid JSON exact up to the first place where a parser would stop.
 bool json_nesting_within(std::string_view text, int max_depth);
 
-}  // namespace quorvel::store
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::auth {
+namespace quorvel {
 
 std::string base64url_encode(std::string_view bytes);
 // Returns nothing when the text holds a character outside the alphabet or a bad length.
@@ -20,4 +20,4 @@ std::string sha256_hex(std::string_view text);
 // Compares two strings in time that depends only on their lengths.
 bool constant_time_equal(std::string_view a, std::string_view b);
 
-}  // namespace quorvel::auth
+}  // namespace quorvel

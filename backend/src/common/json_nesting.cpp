@@ -1,6 +1,6 @@
-#include "store/json_nesting.h"
+#include "common/json_nesting.h"
 
-namespace quorvel::store {
+namespace quorvel {
 
 bool json_nesting_within(std::string_view text, int max_depth) {
   int depth = 0;
@@ -35,4 +35,4 @@ bool json_nesting_within(std::string_view text, int max_depth) {
   return true;
 }
 
-}  // namespace quorvel::store
+}  // namespace quorvel
