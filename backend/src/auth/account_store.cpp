@@ -170,8 +170,8 @@ Result<std::vector<Account>> AccountStore::create_all(const std::vector<NewAccou
     if (auto rule = check_new_password(request.password); !rule.ok()) return rule;
     if (request.uid && !is_valid_uid(*request.uid)) {
       return Status{Code::kInvalidArgument,
-                   "Identifiant de compte invalide : lettres, chiffres, « - » et « _ » seulement, "
-                   "128 caractères au plus."};
+                    "Identifiant de compte invalide : lettres, chiffres, « - » et « _ » seulement, "
+                    "128 caractères au plus."};
     }
     auto hash = hashes.find(request.password);
     if (hash == hashes.end()) {

@@ -32,10 +32,9 @@ ClientMessage read_listen(const nlohmann::json& json) {
   realtime::TargetSpec spec;
   if (has_document) {
     const auto& path = json["document"];
-    auto parsed =
-        path.is_string()
-            ? store::parse_document_path(path.get<std::string>())
-            : Result<store::ResourcePath>(invalid_argument("Chemin attendu."));
+    auto parsed = path.is_string()
+                      ? store::parse_document_path(path.get<std::string>())
+                      : Result<store::ResourcePath>(invalid_argument("Chemin attendu."));
     if (!parsed.ok()) {
       message.error = parsed.status();
       return message;

@@ -2,8 +2,8 @@
 // connection: what the connection then does depends only on the result.
 #pragma once
 
-#include "realtime/listen_hub.h"
 #include "common/status.h"
+#include "realtime/listen_hub.h"
 
 #include <cstdint>
 #include <optional>

@@ -233,17 +233,16 @@ class ListenSession : public realtime::Sink,
     }
     if (!caller_) {
       return reply(error_message(
-          {Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."},
-          std::nullopt));
+          {Code::kFailedPrecondition, "Connexion anonyme : envoyez d'abord auth."}, std::nullopt));
     }
     auto caller = access_.verifier.verify(*token);
     if (!caller) {
-      return reply(error_message({Code::kUnauthenticated, "Jeton expiré ou invalide."},
-                                 std::nullopt));
+      return reply(
+          error_message({Code::kUnauthenticated, "Jeton expiré ou invalide."}, std::nullopt));
     }
     if (caller->uid != caller_->uid) {
-      return reply(error_message(
-          invalid_argument("renew garde le même compte ; auth en change."), std::nullopt));
+      return reply(error_message(invalid_argument("renew garde le même compte ; auth en change."),
+                                 std::nullopt));
     }
     const bool same_rights = auth::access_key(*caller) == auth::access_key(*caller_);
     caller_ = std::move(caller);
@@ -309,9 +308,9 @@ class ListenSession : public realtime::Sink,
       queued_bytes_ -= message.size();
       return true;
     });
-    Status status(Code::kUnauthenticated,
-                         reason == "expired" ? "Session expirée : renouvelez le jeton."
-                                             : "Accès révoqué : reconnectez-vous.");
+    Status status(Code::kUnauthenticated, reason == "expired"
+                                              ? "Session expirée : renouvelez le jeton."
+                                              : "Accès révoqué : reconnectez-vous.");
     status.details()["reason"] = reason;
     reply(error_message(status, std::nullopt));
   }
@@ -365,9 +364,9 @@ class ListenSession : public realtime::Sink,
 }  // namespace
 
 void start_listen_session(asio::io_context& io, asio::ip::tcp::socket socket, http::Request request,
-                          ConnectionSlot slot, realtime::ListenHubPool& hub,
-                          ListenAccess access, ListenAccounts& accounts,
-                          std::shared_ptr<ListenCourier> courier, ListenLimits limits) {
+                          ConnectionSlot slot, realtime::ListenHubPool& hub, ListenAccess access,
+                          ListenAccounts& accounts, std::shared_ptr<ListenCourier> courier,
+                          ListenLimits limits) {
   auto session = std::make_shared<ListenSession>(io, std::move(socket), std::move(slot), hub,
                                                  access, accounts, std::move(courier), limits);
   session->start(std::move(request));

@@ -155,13 +155,10 @@ Result<StoredObject> ObjectStore::put(std::string_view name, std::string_view by
   } catch (const sqlite::Error& e) {
     return internal_error(e.what());
   }
-  StoredObject object{std::string(name),
-                      std::move(content_type),
-                      std::move(cache_control),
-                      bytes.size(),
-                      random_token(kDownloadTokenBytes),
-                      random_token(kBlobIdBytes),
-                      epoch_micros()};
+  StoredObject object{
+      std::string(name), std::move(content_type),           std::move(cache_control),
+      bytes.size(),      random_token(kDownloadTokenBytes), random_token(kBlobIdBytes),
+      epoch_micros()};
   const auto staged = root_ / "tmp" / object.blob;
   const auto final_path = blob_path(object.blob);
   std::error_code error;

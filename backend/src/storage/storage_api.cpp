@@ -158,7 +158,7 @@ Status StorageApi::check_organisation_active(std::string_view name) const {
   const auto org = organisation_of(name);
   if (!org || !organisation_active_ || organisation_active_(*org)) return Status::Ok();
   return Status{Code::kPermissionDenied, "Organisation suspendue : l'accès est en pause.",
-               nlohmann::json{{"reason", "organisation-suspended"}, {"name", std::string(name)}}};
+                nlohmann::json{{"reason", "organisation-suspended"}, {"name", std::string(name)}}};
 }
 
 StorageApi::~StorageApi() { disk_.join(); }

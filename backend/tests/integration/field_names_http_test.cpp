@@ -1,8 +1,8 @@
 // Field names over HTTP: a reserved name is refused on every write endpoint before anything is
 // stored, and a stored document that does not decode leaves the rest of its collection readable.
+#include "common/sqlite.h"
 #include "documents_fixture.h"
 #include "people/admin_cli.h"
-#include "common/sqlite.h"
 
 #include <csignal>
 

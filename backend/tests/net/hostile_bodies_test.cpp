@@ -1,8 +1,8 @@
 // Bodies nested far beyond the limit at every JSON edge of the real server (callables, account
 // endpoints, document API, storage, WebSocket messages): each is refused with invalid-argument
 // before anything walks it, and the server goes on serving.
-#include "integration/documents_fixture.h"
 #include "common/json_nesting.h"
+#include "integration/documents_fixture.h"
 #include "support/ws_client.h"
 
 #include <signal.h>
@@ -93,15 +93,14 @@ TEST_F(HostileBodies, DeepNestingIsRefusedAtEveryJsonEndpoint) {
 
 TEST_F(HostileBodies, TheLimitIsTheDocumentedDepth) {
   // At the limit the body is read (and refused for what it says); one level more is too deep.
-  const auto at_limit = call("get",
-                             R"({"path":"orgs/o1/users/u1","extra":)" +
-                                 nested_arrays_of_depth(kMaxJsonDepth - 1) + "}",
-                             token_u1_);
+  const auto at_limit = call(
+      "get",
+      R"({"path":"orgs/o1/users/u1","extra":)" + nested_arrays_of_depth(kMaxJsonDepth - 1) + "}",
+      token_u1_);
   EXPECT_EQ(at_limit.first, 400);
   EXPECT_NE(at_limit.second["error"]["message"], "JSON trop imbriqué (100 niveaux au plus).");
   const auto beyond = call(
-      "get",
-      R"({"path":"orgs/o1/users/u1","extra":)" + nested_arrays_of_depth(kMaxJsonDepth) + "}",
+      "get", R"({"path":"orgs/o1/users/u1","extra":)" + nested_arrays_of_depth(kMaxJsonDepth) + "}",
       token_u1_);
   EXPECT_EQ(beyond.first, 400);
   EXPECT_EQ(beyond.second["error"]["message"], "JSON trop imbriqué (100 niveaux au plus).");

@@ -204,8 +204,8 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   if (!org.ok()) return org.status();
   if (org.value() && org.value()->contains("isActive") && org.value()->at("isActive") == false) {
     return Status{Code::kPermissionDenied,
-                 "Organisation suspendue : l'accès est en pause.",
-                 {{"reason", "organisation-suspended"}}};
+                  "Organisation suspendue : l'accès est en pause.",
+                  {{"reason", "organisation-suspended"}}};
   }
 
   const std::string path = invitations_path(org_id.value()) + "/" + invitation_id.value();
