@@ -138,21 +138,22 @@ std::optional<auth::InvitationSummary> Invitations::summary(std::string_view cod
 }
 
 Status Invitations::accept(std::string_view code, std::string_view password) {
-  const Status unusable{
-      Code::kFailedPrecondition,
-      "Ce lien d'invitation n'est plus valable. Demande une nouvelle invitation."};
+  const auto unusable = [] {
+    return Status{Code::kFailedPrecondition,
+                  "Ce lien d'invitation n'est plus valable. Demande une nouvelle invitation."};
+  };
   // A refused password must not use up the link.
   if (auto valid = auth::check_new_password(password); !valid.ok()) return valid;
   auto payload = codes_.peek(kInvitationCodeKind, code, clock_());
-  if (!payload) return unusable;
+  if (!payload) return unusable();
   const std::string org_id = payload->value("orgId", "");
   const std::string invitation_id = payload->value("invitationId", "");
   const std::string path = invitations_path(org_id) + "/" + invitation_id;
   auto invitation = admin_.documents().read(path);
   if (!invitation.ok()) return invitation.status();
-  if (!invitation.value()) return unusable;
+  if (!invitation.value()) return unusable();
   const auto& data = invitation.value()->data;
-  if (text_field(data, "status") != "pending" || is_expired(data, clock_())) return unusable;
+  if (text_field(data, "status") != "pending" || is_expired(data, clock_())) return unusable();
 
   MemberSpec member;
   member.email = text_field(data, "email");
