@@ -52,6 +52,8 @@ struct DepthCounter : nlohmann::json_sax<nlohmann::json> {
 };
 
 int sax_depth(std::string_view text) {
+  // The library ends its input at a NUL byte; JSON has none.
+  if (text.find('\0') != std::string_view::npos) return -1;
   DepthCounter counter;
   const bool valid = nlohmann::json::sax_parse(text.begin(), text.end(), &counter,
                                                nlohmann::json::input_format_t::json, true);

@@ -35,8 +35,10 @@ Result<nlohmann::json> parse_json_object(const Request& request) {
     return invalid_argument("JSON trop imbriqué (" + std::to_string(kMaxJsonDepth) +
                             " niveaux au plus).");
   }
+  // The library stops reading at a NUL byte; JSON has none, and nothing after one is ignored.
+  const bool has_nul = request.body().find('\0') != std::string::npos;
   auto body = nlohmann::json::parse(request.body(), nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  if (has_nul || body.is_discarded() || !body.is_object()) {
     return invalid_argument("Le corps de la requête doit être un objet JSON.");
   }
   return body;

@@ -431,6 +431,9 @@ void encode_value(const Value& value, std::string& out) {
 
 Result<nlohmann::json> parse_json(std::string_view text, int max_depth) {
   if (!is_valid_utf8(text)) return bad("Texte UTF-8 invalide.");
+  // The library stops reading at a NUL byte and would take `{"a":1}\0<anything>` for `{"a":1}`;
+  // a raw NUL is never valid JSON.
+  if (text.find('\0') != std::string_view::npos) return bad("JSON invalide : caractère nul.");
   if (!json_nesting_within(text, max_depth)) {
     return bad("JSON trop imbriqué (" + std::to_string(max_depth) + " niveaux au plus).");
   }

@@ -50,6 +50,14 @@ class Connection {
     }
     return out;
   }
+  // What has arrived so far, read without waiting.
+  const std::string& poll() {
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) {
+      polled_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return polled_;
+  }
   // One keep-alive health check; true when answered.
   [[nodiscard]] bool check_health() const {
     send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -59,6 +67,7 @@ class Connection {
 
  private:
   int fd_;
+  std::string polled_;
 };
 
 // A request whose head announces `length` bytes of body, of which only a few are sent: it holds
@@ -85,6 +94,16 @@ bool eventually(const std::function<bool()>& attempt) {
 
 int status_of(const std::string& answer) {
   return answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+// The uploads answered 503 so far. The server reads the heads of uploads sent together in any
+// order, so which of them is refused is not known in advance.
+std::vector<Connection*> refused_uploads(const std::vector<std::unique_ptr<Connection>>& uploads) {
+  std::vector<Connection*> refused;
+  for (const auto& upload : uploads) {
+    if (status_of(upload->poll()) == 503) refused.push_back(upload.get());
+  }
+  return refused;
 }
 
 TEST(ConnectionLimits, ConnectionsBeyondTheCapAreRefusedClearlyAndTheCapRecovers) {
@@ -192,18 +211,16 @@ TEST_F(BodyLimits, LargeBodiesNeedAValidTokenAndAreRefusedBeforeTheyAreRead) {
 }
 
 TEST_F(BodyLimits, AnonymousBodiesHaveAShareOfTheirOwn) {
-  // 32 MiB for requests without a token: 32 hanging uploads of 1 MiB fill it.
+  // 32 MiB for requests without a token: of 33 hanging uploads of 1 MiB, 32 fit and one is refused.
   std::vector<std::unique_ptr<Connection>> hanging;
-  hanging.reserve(32);
-  for (int i = 0; i < 32; ++i) hanging.push_back(hanging_upload(server_->port(), 1 << 20));
-  std::unique_ptr<Connection> refused;
-  EXPECT_TRUE(eventually([&] {
-    refused = hanging_upload(server_->port(), 1 << 20);
-    const std::string answer = refused->receive();
-    return status_of(answer) == 503 &&
-           answer.find(R"("code":"unavailable")") != std::string::npos &&
-           answer.find("Retry-After: 1") != std::string::npos;
-  }));
+  hanging.reserve(33);
+  for (int i = 0; i < 33; ++i) hanging.push_back(hanging_upload(server_->port(), 1 << 20));
+  EXPECT_TRUE(eventually([&] { return !refused_uploads(hanging).empty(); }));
+  const auto refused = refused_uploads(hanging);
+  ASSERT_EQ(refused.size(), 1U);
+  const std::string& answer = refused.front()->poll();
+  EXPECT_NE(answer.find(R"("code":"unavailable")"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer;
   // Small anonymous requests (signing in) and members' large ones go on.
   const auto sign_in = http_request(server_->port(), "POST", "/v1/auth/signIn",
                                     R"({"email":"nobody@example.com","password":"secret-123"})");
@@ -220,16 +237,15 @@ TEST_F(BodyLimits, AnonymousBodiesHaveAShareOfTheirOwn) {
 }
 
 TEST_F(BodyLimits, AllBodiesTogetherHaveABudget) {
-  // 256 MiB in all: 25 hanging uploads of 10 MiB hold 250 MiB; one more does not fit.
+  // 256 MiB in all: of 26 hanging uploads of 10 MiB, 25 fit (250 MiB) and one is refused.
   std::vector<std::unique_ptr<Connection>> hanging;
-  hanging.reserve(25);
-  for (int i = 0; i < 25; ++i) {
-    hanging.push_back(hanging_upload(server_->port(), 10 << 20, token_u1_));
+  hanging.reserve(26);
+  for (int i = 0; i < 26; ++i) {
+    hanging.push_back(
+        hanging_upload(server_->port(), 10 << 20, i % 2 == 0 ? token_u1_ : token_u2_));
   }
-  EXPECT_TRUE(eventually([&] {
-    const auto answer = hanging_upload(server_->port(), 10 << 20, token_u2_)->receive();
-    return status_of(answer) == 503;
-  }));
+  EXPECT_TRUE(eventually([&] { return !refused_uploads(hanging).empty(); }));
+  EXPECT_EQ(refused_uploads(hanging).size(), 1U);
   // Small requests are not counted: reads go on.
   EXPECT_EQ(error_code(call("get", R"({"path":"orgs/o1/users/u2"})", token_u2_).second), "ok");
 }

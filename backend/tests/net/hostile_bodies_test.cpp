@@ -91,6 +91,24 @@ TEST_F(HostileBodies, DeepNestingIsRefusedAtEveryJsonEndpoint) {
   EXPECT_EQ(error_code(call("get", R"({"path":"orgs/o1/users/u1"})", token_u1_).second), "ok");
 }
 
+TEST_F(HostileBodies, TextAfterANulByteIsNotIgnored) {
+  // Each body would be answered 200 if the text after the NUL byte were dropped.
+  const std::vector<std::pair<std::string, std::string>> requests{
+      {"/v1/get", R"({"path":"orgs/o1/users/u1"})"},
+      {"/functions/sendPasswordReset", R"({"data":{"email":"personne@exemple.fr"}})"},
+  };
+  for (const auto& [target, body] : requests) {
+    SCOPED_TRACE(target);
+    const auto answer =
+        http_request(server_->port(), "POST", target, body + '\0' + "[[[",
+                     {"Content-Type: application/json", "Authorization: Bearer " + token_u1_});
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    const auto json = nlohmann::json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << answer.body;
+    EXPECT_EQ(json["error"]["code"], "invalid-argument");
+  }
+}
+
 TEST_F(HostileBodies, TheLimitIsTheDocumentedDepth) {
   // At the limit the body is read (and refused for what it says); one level more is too deep.
   const auto at_limit = call(

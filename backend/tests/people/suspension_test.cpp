@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 using nlohmann::json;
@@ -162,23 +163,28 @@ TEST_F(SuspensionTest, MembersOfASuspendedOrganisationReachOnlyWhatTheSuspension
   live.send({{"type", "auth"}, {"token", token_}});
   live.send({{"type", "listen"}, {"targetId", 1}, {"document", "orgs/acme"}});
   live.send({{"type", "listen"}, {"targetId", 2}, {"query", {{"collection", "orgs/acme/users"}}}});
-  for (const std::int64_t target : {1, 2}) {
-    ASSERT_TRUE(live.receive_until([&](const json& m) {
-      return m.value("type", "") == "snapshot" && m.value("targetId", 0) == target;
-    }));
-  }
+  // The two targets may be evaluated side by side: their first snapshots come in either order.
+  std::set<std::int64_t> first_snapshots;
+  ASSERT_TRUE(live.receive_until([&](const json& m) {
+    if (m.value("type", "") == "snapshot") first_snapshots.insert(m.value("targetId", 0));
+    return first_snapshots.size() == 2;
+  }));
   ASSERT_EQ(code_of(upload_avatar()), "ok");  // so that the download address has an object
 
   ASSERT_EQ(run_admin(dir_, {"org", "deactivate", "--org", "acme"}).exit_code, 0);
-  const auto stopped = live.receive_until(
-      [](const json& m) { return m.value("type", "") == "error" && m.value("targetId", 0) == 2; });
-  ASSERT_TRUE(stopped.has_value());
+  // Target 2 stops, target 1 shows the suspension (in either order: they may be on two hubs).
+  std::optional<json> stopped;
+  bool suspended_seen = false;
+  ASSERT_TRUE(live.receive_until([&](const json& m) {
+    if (m.value("type", "") == "error" && m.value("targetId", 0) == 2) stopped = m;
+    if (m.value("targetId", 0) == 1 && m.value("type", "") == "snapshot" &&
+        m["document"]["data"]["isActive"] == false) {
+      suspended_seen = true;
+    }
+    return stopped.has_value() && suspended_seen;
+  }));
   EXPECT_EQ((*stopped)["error"]["code"], "permission-denied");
   EXPECT_EQ((*stopped)["error"]["details"]["reason"], "organisation-suspended");
-  EXPECT_TRUE(live.receive_until([](const json& m) {
-    return m.value("targetId", 0) == 1 && m.value("type", "") == "snapshot" &&
-           m["document"]["data"]["isActive"] == false;
-  }));
 
   for (const auto& door : doors()) {
     SCOPED_TRACE(door.name);

@@ -73,6 +73,9 @@ TEST(Value, TransformsAreDecodedOnlyWhereAllowed) {
 TEST(Value, ParserRefusesMalformedJsonDeepNestingAndBadUtf8) {
   EXPECT_FALSE(parse_json("{").ok());
   EXPECT_FALSE(parse_json("\"\xff\"").ok());
+  // Nothing after a NUL byte is ignored: the whole text is JSON or it is refused.
+  EXPECT_FALSE(parse_json(std::string("{\"a\":1}\0{\"b\":2}", 15)).ok());
+  EXPECT_FALSE(parse_json(std::string("2\0", 2)).ok());
   const auto levels = static_cast<std::size_t>(kMaxJsonDepth);
   EXPECT_TRUE(parse_json(std::string(levels, '[') + std::string(levels, ']')).ok());
   EXPECT_FALSE(parse_json(std::string(levels + 1, '[') + std::string(levels + 1, ']')).ok());
