@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # C++ linters. `format`: clang-format must leave every file unchanged.
-# `tidy <build-dir>`: clang-tidy on every source file, with results cached by content and flags.
+# `tidy <build-dir>`: clang-tidy on every source file; clean results are cached by content and flags
+# (scripts/clang-tidy-cached.mjs).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -17,11 +18,10 @@ case "${1:-}" in
     ;;
   tidy)
     build_dir="${2:-$ROOT/build}"
-    cache="$ROOT/.cache/clang-tidy"
-    mkdir -p "$cache"
+    cache="${QUORVEL_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/clang-tidy}"
     # Asio/Beast's own compilation unit is third-party code.
     cpp_files | grep '\.cpp$' | grep -v 'asio_impl.cpp' | grep -v '/fuzz/' |
-      xargs -P "$(nproc)" -I{} scripts/tidy-one.sh "$build_dir" "$cache" {}
+      xargs node scripts/clang-tidy-cached.mjs "$build_dir" "$cache"
     ;;
   *)
     echo "usage: $0 format | tidy <build-dir>" >&2

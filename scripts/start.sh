@@ -19,23 +19,30 @@ if [ -z "${QUORVEL_DEMO_PASSWORD:-}" ]; then
   QUORVEL_DEMO_PASSWORD="$(cat "$password_file")"
 fi
 export QUORVEL_DEMO_PASSWORD
-"$server" seed-demo
-echo "  Mot de passe des comptes de démonstration : $QUORVEL_DEMO_PASSWORD"
+demo=$("$server" seed-demo)
 
 "$server" serve --port "$PORT" --web-root "$ROOT/apps/desktop/out" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null' EXIT INT TERM
-for _ in $(seq 1 100); do
-  curl -fsS "http://127.0.0.1:$PORT/healthz" >/dev/null 2>&1 && break
-  sleep 0.1
+# Ready when the server answers; it stops the start if it exits first.
+until curl -fsS -o /dev/null "http://127.0.0.1:$PORT/healthz" 2>/dev/null; do
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "quorvel-server stopped before answering on port $PORT" >&2
+    exit 1
+  fi
+  sleep 0.05
 done
+
+address="http://127.0.0.1:$PORT/"
+echo "Quorvel is ready: $address"
+echo "$demo"
+echo "  Mot de passe des comptes de démonstration : $QUORVEL_DEMO_PASSWORD"
 
 host="$BUILD_DIR/apps/desktop/host/quorvel"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
-  echo "Quorvel: backend on http://127.0.0.1:$PORT, opening the desktop program"
+  echo "Opening the desktop program."
   "$host"
 else
-  echo "Quorvel is running. No display here: open http://127.0.0.1:$PORT/ in a browser."
-  echo "Press Ctrl+C to stop."
+  echo "No display here: open $address in a browser. Press Ctrl+C to stop."
   wait "$server_pid"
 fi

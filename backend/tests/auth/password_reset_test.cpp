@@ -7,19 +7,17 @@
 #include <sodium.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using quorvel::testing::http_request;
-using quorvel::testing::mails_in;
 using quorvel::testing::ServerProcess;
 using quorvel::testing::text_part;
+using quorvel::testing::wait_for_mail_to;
 using quorvel::testing::wait_for_mails;
 
 namespace {
@@ -28,6 +26,8 @@ std::string form_body(const std::string& code, const std::string& password,
                       const std::string& confirm) {
   return "code=" + code + "&password=" + password + "&confirm=" + confirm;
 }
+
+constexpr const char* kLastAddress = "lea.martin@exemple.fr";
 
 class PasswordResetTest : public ::testing::Test {
  protected:
@@ -43,6 +43,11 @@ class PasswordResetTest : public ::testing::Test {
             ->accounts()
             .create({"hugo.bernard@exemple.fr", "ancien-mot-de-passe", {}, std::string("hugo")})
             .ok());
+    // A second account whose reset mail, queued last, shows that the mail before it has left.
+    ASSERT_TRUE(platform.value()
+                    ->accounts()
+                    .create({kLastAddress, "autre-mot-de-passe", {}, std::string("lea")})
+                    .ok());
     server_ =
         std::make_unique<ServerProcess>(std::vector<std::string>{"--data-dir", data_dir_.string()});
   }
@@ -112,8 +117,8 @@ TEST_F(PasswordResetTest, UnknownAddressLooksTheSameAndSendsNothing) {
             (json{{"result", json::object()}}));
   EXPECT_EQ(call("sendPasswordReset", {{"email", "pas une adresse"}}),
             (json{{"result", json::object()}}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(mails_in(data_dir_).empty());
+  call("sendPasswordReset", {{"email", kLastAddress}});
+  EXPECT_EQ(wait_for_mail_to(data_dir_, kLastAddress).size(), 1U);
 }
 
 TEST_F(PasswordResetTest, CallableEnvelopeErrors) {
@@ -134,8 +139,8 @@ TEST_F(PasswordResetTest, CallableEnvelopeErrors) {
 
 TEST_F(PasswordResetTest, RequestsForOneAddressAreThrottled) {
   for (int i = 0; i < 5; ++i) call("sendPasswordReset", {{"email", "hugo.bernard@exemple.fr"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(wait_for_mails(data_dir_, 3).size(), 3U);
+  call("sendPasswordReset", {{"email", kLastAddress}});
+  EXPECT_EQ(wait_for_mail_to(data_dir_, kLastAddress).size(), 3U + 1U);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "documents_fixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -15,6 +17,7 @@ using Crash = DocumentsFixture;
 
 TEST_F(Crash, AcknowledgedWritesSurviveKill9) {
   std::mutex mutex;
+  std::condition_variable acknowledgement;
   std::set<int> acknowledged;
   std::atomic<bool> stop = false;
   std::atomic<int> next = 0;
@@ -32,6 +35,7 @@ TEST_F(Crash, AcknowledgedWritesSurviveKill9) {
           if (status == 200) {
             std::lock_guard lock(mutex);
             acknowledged.insert(key);
+            acknowledgement.notify_one();
           }
         } catch (const std::exception&) {
           // The server died mid-request: not acknowledged.
@@ -39,7 +43,12 @@ TEST_F(Crash, AcknowledgedWritesSurviveKill9) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Kill the server in the middle of the stream, once enough writes have been acknowledged.
+  {
+    std::unique_lock lock(mutex);
+    acknowledgement.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return acknowledged.size() > 50; });
+  }
   server_->stop(SIGKILL);
   stop = true;
   for (auto& w : writers) w.join();

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/server_binary.h"
+
 namespace quorvel::testing {
 
 namespace {

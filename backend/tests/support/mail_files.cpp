@@ -52,6 +52,22 @@ std::vector<fs::path> wait_for_mails(const fs::path& data_dir, std::size_t count
   return mails_in(data_dir);
 }
 
+std::vector<fs::path> wait_for_mail_to(const fs::path& data_dir, const std::string& address) {
+  const auto addressed = [&] {
+    for (const auto& eml : mails_in(data_dir)) {
+      std::ifstream in(eml);
+      for (std::string line; std::getline(in, line) && line != "\r";) {
+        if (line.rfind("To: ", 0) == 0 && line.find(address) != std::string::npos) return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 100 && !addressed(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return mails_in(data_dir);
+}
+
 std::string link_code(const std::string& text, const std::string& prefix) {
   const auto at = text.find(prefix + "?code=");
   if (at == std::string::npos) return {};

@@ -14,6 +14,10 @@ std::vector<std::filesystem::path> mails_in(const std::filesystem::path& data_di
 // Waits up to 5 s for at least `count` mails.
 std::vector<std::filesystem::path> wait_for_mails(const std::filesystem::path& data_dir,
                                                   std::size_t count);
+// Waits up to 5 s for a mail to `address`, then returns every mail. Mail leaves the outbox in the
+// order it was queued, so every mail queued before that one is among them.
+std::vector<std::filesystem::path> wait_for_mail_to(const std::filesystem::path& data_dir,
+                                                    const std::string& address);
 // The value of `code=` in the first link of `text` that contains `prefix`.
 std::string link_code(const std::string& text, const std::string& prefix);
 

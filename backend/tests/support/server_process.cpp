@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/server_binary.h"
+
 namespace quorvel::testing {
 
 namespace {

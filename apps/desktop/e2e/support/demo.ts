@@ -1,7 +1,7 @@
 // The demo organisation ("Éclat Conseil", id `demo`) and the admin commands the tests drive it with.
 // Seeding is slow, so it runs once per test run into a template folder that each test file copies.
 import { execFile } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, renameSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, inject } from 'vitest';
@@ -74,14 +74,32 @@ export async function seedDemo(dataDir: string): Promise<void> {
   ]);
 }
 
+/**
+ * The seeded template. Test files run side by side: the first to take the lock seeds it, the others
+ * wait until it is there (or until the seeding failed).
+ */
 async function demoTemplate(): Promise<string> {
   const template = join(inject('e2eCacheDir'), 'demo-template');
-  if (!existsSync(template)) {
-    const seeding = `${template}.partial`;
-    rmSync(seeding, { recursive: true, force: true });
+  const failed = `${template}.failed`;
+  try {
+    mkdirSync(`${template}.lock`);
+  } catch {
+    const deadline = Date.now() + SEEDING_TIMEOUT;
+    while (!existsSync(template)) {
+      if (existsSync(failed)) throw new Error(readFileSync(failed, 'utf8'));
+      if (Date.now() > deadline) throw new Error('the demo template was not seeded in time');
+      await new Promise((wait) => setTimeout(wait, 100));
+    }
+    return template;
+  }
+  const seeding = `${template}.partial`;
+  try {
     mkdirSync(seeding);
     await seedDemo(seeding);
     renameSync(seeding, template);
+  } catch (error) {
+    writeFileSync(failed, `seeding the demo template failed: ${String(error)}`);
+    throw error;
   }
   return template;
 }

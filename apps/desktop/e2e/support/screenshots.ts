@@ -7,8 +7,17 @@ export const screenshotDir = process.env.QUORVEL_SHOTS_DIR ?? '/tmp/quorvel-shot
 
 export async function saveScreenshot(page: Page, name: string): Promise<void> {
   mkdirSync(screenshotDir, { recursive: true });
-  // Let fonts and the first transitions settle so the picture shows the resting page.
+  // Let fonts load and the running transitions end so the picture shows the resting page
+  // (endless animations, such as a spinner, are left running).
   await page.evaluate(() => document.fonts.ready);
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every(
+        (animation) =>
+          animation.playState !== 'running' ||
+          animation.effect?.getComputedTiming().endTime === Infinity,
+      ),
+  );
   await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
 }

@@ -84,8 +84,14 @@ describe('live snapshots', () => {
     const stop = onSnapshot(doc(client.db, checkinPath('zoe')), docs.next, docs.error);
     await docs.take();
     stop();
+    // A listener opened after the first one stopped: once it sees the write, the server has sent
+    // that write to every listener of the document.
+    const after = new Recorder<DocumentSnapshot>();
+    const stopAfter = onSnapshot(doc(client.db, checkinPath('zoe')), after.next, after.error);
+    await after.take();
     await submit(client, 'zoe');
-    await new Promise((wait) => setTimeout(wait, 300));
+    await after.take((snapshot) => snapshot.get('submittedAt') !== undefined);
+    stopAfter();
     expect(docs.values).toHaveLength(1);
   });
 

@@ -151,9 +151,11 @@ TEST_F(HostE2eTest, OpensOneCentredWindowWithItsSizeAndMinimumSize) {
   EXPECT_TRUE(WaitFor("return window.innerWidth === 1000 && window.innerHeight === 700;",
                       std::chrono::seconds(5)))
       << Run("return [window.innerWidth, window.innerHeight];");
+  // Smaller than the minimum: the window stops at 900 × 600.
   driver_.SetWindowSize(500, 400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(Run("return [window.innerWidth, window.innerHeight];"), json::array({900, 600}));
+  EXPECT_TRUE(WaitFor("return window.innerWidth === 900 && window.innerHeight === 600;",
+                      std::chrono::seconds(5)))
+      << Run("return [window.innerWidth, window.innerHeight];");
 }
 
 TEST_F(HostE2eTest, ServesEachAddressFromTheEmbeddedExport) {

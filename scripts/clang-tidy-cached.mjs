@@ -1,0 +1,230 @@
+// clang-tidy over C++ files, several at a time, remembering clean results.
+//
+//   node scripts/clang-tidy-cached.mjs <build-dir> <cache-dir> <file...>
+//
+// A clean result is kept under a key made of clang-tidy's version, .clang-tidy, the file's compile
+// command (with the checkout's folder taken out) and the file's contents, together with the list of
+// every header the file read: project headers by content, others (system headers) by size and
+// modification time. A later run reuses it only when all of them are unchanged, so a change in any
+// header a file includes, wherever it lives, checks the file again. Findings are never cached.
+//
+// clang-tidy reads a compilation database written to <build-dir>/clang-tidy/ without GCC's
+// precompiled-header flags (clang cannot read GCC's .gch files; every file includes what it uses).
+// Each checked file's processor and wall-clock seconds go to <build-dir>/clang-tidy/times.tsv.
+import { spawn, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
+import { dirname, join, relative, resolve } from 'node:path';
+
+const root = resolve(dirname(new URL(import.meta.url).pathname), '..');
+const [buildDir, cacheDir, ...files] = process.argv
+  .slice(2)
+  .map((arg, i) => (i < 2 ? resolve(arg) : relative(root, resolve(arg))));
+if (!buildDir || !cacheDir) {
+  console.error('usage: clang-tidy-cached.mjs <build-dir> <cache-dir> <file...>');
+  process.exit(2);
+}
+const jobs = Number(process.env.QUORVEL_TIDY_JOBS) || availableParallelism();
+const tidyDir = join(buildDir, 'clang-tidy');
+mkdirSync(tidyDir, { recursive: true });
+mkdirSync(cacheDir, { recursive: true });
+
+const sha256 = (data) => createHash('sha256').update(data).digest('hex');
+
+/** Splits a compile command the way a POSIX shell would (CMake quotes with "" and \). */
+function shellWords(command) {
+  const words = [];
+  let word = null;
+  for (let i = 0; i < command.length; i++) {
+    const c = command[i];
+    if (/\s/.test(c)) {
+      if (word !== null) words.push(word);
+      word = null;
+    } else if (c === "'") {
+      const end = command.indexOf("'", i + 1);
+      word = (word ?? '') + command.slice(i + 1, end);
+      i = end;
+    } else if (c === '"') {
+      word ??= '';
+      for (i++; i < command.length && command[i] !== '"'; i++) {
+        if (command[i] === '\\' && '"\\$`'.includes(command[i + 1])) i++;
+        word += command[i];
+      }
+    } else if (c === '\\') {
+      word = (word ?? '') + command[++i];
+    } else {
+      word = (word ?? '') + c;
+    }
+  }
+  if (word !== null) words.push(word);
+  return words;
+}
+
+const database = JSON.parse(readFileSync(join(buildDir, 'compile_commands.json'), 'utf8'));
+const commands = new Map();
+for (const entry of database) {
+  const args = entry.arguments ?? shellWords(entry.command);
+  commands.set(relative(root, resolve(entry.directory, entry.file)), { ...entry, arguments: args });
+}
+writeFileSync(
+  join(tidyDir, 'compile_commands.json'),
+  JSON.stringify(
+    [...commands.values()].map(({ directory, file, arguments: args, output }) => ({
+      directory,
+      file,
+      arguments: args,
+      output,
+    })),
+    null,
+    1,
+  ),
+);
+
+const tidyVersion = execFileSync('clang-tidy', ['--version'], { encoding: 'utf8' });
+
+/** The .clang-tidy files that configure a file: its folder's and every parent's up to the root. */
+function configFor(file) {
+  const texts = [];
+  for (let dir = dirname(join(root, file)); dir.startsWith(root); dir = dirname(dir)) {
+    const path = join(dir, '.clang-tidy');
+    if (existsSync(path)) texts.push(`${relative(root, path)}\n${readFileSync(path, 'utf8')}`);
+    if (dir === root) break;
+  }
+  return texts.join('\0');
+}
+const neutral = (text) => text.split(root).join('@ROOT@');
+
+/** What a file's result depends on apart from its headers. */
+function fileKey(file) {
+  const entry = commands.get(file);
+  const args = entry ? entry.arguments.filter((arg) => arg !== entry.output) : ['(no command)'];
+  return sha256(
+    [tidyVersion, configFor(file), neutral(entry?.directory ?? ''), neutral(args.join('\0'))]
+      .concat(readFileSync(join(root, file)))
+      .join('\0\0'),
+  );
+}
+
+/** One header's fingerprint: project files by content, others by size and modification time. */
+function fingerprint(path) {
+  try {
+    if (path.startsWith(root + '/')) return sha256(readFileSync(path));
+    const stats = statSync(path);
+    return `${stats.size}:${stats.mtimeMs}`;
+  } catch {
+    return 'missing';
+  }
+}
+
+/** A record lists "<fingerprint> <header>" lines (headers in the checkout relative to it). */
+function recordText(headers) {
+  return [...new Set(headers)]
+    .sort()
+    .map((path) => `${fingerprint(path)} ${neutral(path)}`)
+    .join('\n');
+}
+
+function cachedClean(key) {
+  const dir = join(cacheDir, key.slice(0, 2), key);
+  if (!existsSync(dir)) return false;
+  return readdirSync(dir).some((name) => {
+    const headers = readFileSync(join(dir, name), 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => line.slice(line.indexOf(' ') + 1).replace('@ROOT@', root));
+    return sha256(recordText(headers)) === name;
+  });
+}
+
+function rememberClean(key, headers) {
+  const dir = join(cacheDir, key.slice(0, 2), key);
+  mkdirSync(dir, { recursive: true });
+  const text = recordText(headers);
+  writeFileSync(join(dir, sha256(text)), text);
+}
+
+/**
+ * Runs clang-tidy on one file. `-H` makes the compiler list every header it opens on standard
+ * error, one per line after dots that show the nesting.
+ */
+function runTidy(file) {
+  return new Promise((done) => {
+    // Through bash's `time`, which reports the processor time the check took (machine load
+    // aside) as the last line of standard error.
+    const child = spawn(
+      'bash',
+      [
+        '-c',
+        'TIMEFORMAT="cpu-seconds %U %S"; time clang-tidy "$@"',
+        '_',
+        ...['-p', tidyDir, '--quiet', '--warnings-as-errors=*', '--extra-arg=-H', file],
+      ],
+      { cwd: root, stdio: ['ignore', 'pipe', 'pipe'] },
+    );
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.on('close', (code) => {
+      const headers = [];
+      const messages = [];
+      let cpuSeconds = 0;
+      let guardList = false; // -H ends with a list of headers without include guards
+      for (const line of err.split('\n')) {
+        const header = /^\.+ (.+)$/.exec(line);
+        const cpu = /^cpu-seconds (\S+) (\S+)$/.exec(line);
+        if (header) headers.push(resolve(entryDirectory(file), header[1]));
+        else if (cpu) cpuSeconds = Number(cpu[1]) + Number(cpu[2]);
+        else if (line === 'Multiple include guards may be useful for:') guardList = true;
+        else if (guardList && !/\s/.test(line)) continue;
+        else if (line && !/^\d+ warnings? generated\.$/.test(line)) messages.push(line);
+      }
+      done({ code, out, messages, headers, cpuSeconds });
+    });
+  });
+}
+
+function entryDirectory(file) {
+  return commands.get(file)?.directory ?? root;
+}
+
+const times = [];
+let failed = 0;
+let checked = 0;
+let reused = 0;
+const queue = [...files];
+async function worker() {
+  for (let file = queue.shift(); file !== undefined; file = queue.shift()) {
+    const key = fileKey(file);
+    if (cachedClean(key)) {
+      reused++;
+      continue;
+    }
+    const started = performance.now();
+    const result = await runTidy(file);
+    const wall = (performance.now() - started) / 1000;
+    times.push([file, result.cpuSeconds.toFixed(1), wall.toFixed(1)]);
+    checked++;
+    if (result.code === 0) {
+      // Not when the file changed while it was being checked.
+      if (fileKey(file) === key) rememberClean(key, result.headers);
+    } else {
+      failed++;
+      process.stdout.write(`clang-tidy: ${file}\n${result.out}${result.messages.join('\n')}\n`);
+    }
+  }
+}
+await Promise.all(Array.from({ length: jobs }, worker));
+
+writeFileSync(
+  join(tidyDir, 'times.tsv'),
+  times
+    .sort((a, b) => b[1] - a[1])
+    .map((row) => row.join('\t'))
+    .join('\n') + '\n',
+);
+console.log(
+  `clang-tidy: ${checked} checked, ${reused} unchanged since a clean check, ${failed} with findings`,
+);
+process.exit(failed === 0 ? 0 : 1);
