@@ -13,7 +13,9 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel-desktop ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 0.2.12 ] || fail "wrong version"
-dpkg-deb -f "$deb" Depends | grep -q libwebkit2gtk-4.1 || fail "no dependency on WebKitGTK"
+# Outputs are read whole before they are searched: `producer | grep -q` fails under pipefail when
+# grep stops reading before the producer has written everything.
+grep -q libwebkit2gtk-4.1 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "no dependency on WebKitGTK"
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/quorvel ./usr/share/applications/com.quorvel.desktop.desktop \
   ./usr/share/icons/hicolor/32x32/apps/com.quorvel.desktop.png \
@@ -30,5 +32,5 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$ent
 # The packaged program is the stripped one and still carries the web client.
 [ "$(stat -c %s "$out/root/usr/bin/quorvel")" -lt 5000000 ] || fail "the program is not stripped"
 grep -q 'QVPK' "$out/root/usr/bin/quorvel" || fail "the web client is not embedded"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q postinst || fail "no postinst"
+grep -q postinst <<<"$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)" || fail "no postinst"
 echo "package check: $(basename "$deb") ok"
