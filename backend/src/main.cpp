@@ -76,13 +76,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   platform.value()->add_routes(server);
   (*documents)->install(server);
   file_api.install(server);
-  try {
-    server.start();
-  } catch (const boost::system::system_error& error) {
-    spdlog::critical("cannot listen on {}:{}: {}", config.address, config.port,
-                     error.code().message());
-    return EXIT_FAILURE;
-  }
+  // Before the port opens: a client that sees it open may already send a stop signal.
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code& error, int signal) {
     if (error) return;
@@ -90,6 +84,13 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
     server.stop();
     io.stop();
   });
+  try {
+    server.start();
+  } catch (const boost::system::system_error& error) {
+    spdlog::critical("cannot listen on {}:{}: {}", config.address, config.port,
+                     error.code().message());
+    return EXIT_FAILURE;
+  }
   spdlog::info("listening on http://{}:{} (at most {} connections at once)", config.address,
                server.port(), server.max_connections());
   if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
