@@ -75,8 +75,8 @@ export async function seedDemo(dataDir: string): Promise<void> {
 }
 
 /**
- * The seeded template. Test files run side by side: the first to take the lock seeds it, the others
- * wait until it is there (or until the seeding failed).
+ * The prepared demo folder. Files run in parallel: the first to take the lock fills it, the others
+ * wait until it is ready (or until filling it failed).
  */
 async function demoTemplate(): Promise<string> {
   const template = join(inject('e2eCacheDir'), 'demo-template');

@@ -32,7 +32,7 @@ class DemoSeedTest : public ::testing::Test {
     return run_server_command({"seed-demo", "--data-dir", dir_.string()});
   }
 
-  // What the seed writes: the organisation document and the demo accounts.
+  // What demo setup writes: the organisation document and the demo accounts.
   bool has_demo_organisation() {
     auto store = quorvel::store::open_sqlite_store({dir_});
     EXPECT_TRUE(store.ok());
@@ -60,7 +60,7 @@ TEST_F(DemoSeedTest, ARefusedPasswordLeavesNoTrace) {
 }
 
 TEST_F(DemoSeedTest, AFailureHalfwayWritesNothingAndAGoodRunSeedsOnce) {
-  // An account already holds the uid of a demo member: the seed must stop before writing.
+  // An account already holds the uid of a demo member: setup must stop before writing.
   ASSERT_EQ(run_admin(dir_,
                       {"account", "create", "--email", "autre@exemple.fr", "--uid", "demo-membre",
                        "--password-stdin"},
