@@ -91,8 +91,9 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
                      error.code().message());
     return EXIT_FAILURE;
   }
-  spdlog::info("listening on http://{}:{} (at most {} connections at once)", config.address,
-               server.port(), server.max_connections());
+  spdlog::info("listening on http://{}:{} (at most {} connections at once, {} per address)",
+               config.address, server.port(), server.max_connections(),
+               config.max_connections_per_address);
   if (config.web_root) spdlog::info("serving the web client from {}", config.web_root->string());
   io.run();
   server.stop();
@@ -144,6 +145,13 @@ int main(int argc, char** argv) {
                    "Connections open at once, HTTP and WebSocket together (lowered to fit the "
                    "limit of open descriptors)")
       ->envname("QUORVEL_MAX_CONNECTIONS")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  serve_command
+      ->add_option("--max-connections-per-address", config.max_connections_per_address,
+                   "Connections open at once from one client address (IPv6: one /64 network); "
+                   "members behind one NAT address share it")
+      ->envname("QUORVEL_MAX_CONNECTIONS_PER_ADDRESS")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   std::string data_dir = "data";

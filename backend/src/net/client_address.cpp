@@ -54,6 +54,9 @@ std::optional<TrustedProxies> TrustedProxies::parse(std::string_view list) {
 }
 
 bool TrustedProxies::contains(const ip::address& address) const {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return contains(ip::make_address_v4(ip::v4_mapped, address.to_v6()));
+  }
   for (const auto& entry : entries_) {
     if (const auto* exact = std::get_if<ip::address>(&entry)) {
       if (*exact == address) return true;

@@ -51,6 +51,22 @@ std::size_t connection_cap(std::size_t configured) {
   return std::min(configured, room);
 }
 
+// What a connection refused for a connection cap is told.
+std::string_view busy_message(ConnectionSlots::Refusal refusal) {
+  return refusal == ConnectionSlots::Refusal::kAddressFull
+             ? "Trop de connexions ouvertes depuis votre adresse, réessayez dans un instant."
+             : "Trop de connexions ouvertes, réessayez dans un instant.";
+}
+
+// The whole answer of a connection refused as soon as it is accepted.
+std::string busy_answer(ConnectionSlots::Refusal refusal) {
+  const std::string body = R"({"error":{"code":"unavailable","message":")" +
+                           std::string(busy_message(refusal)) + R"(","details":{}}})";
+  return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+         "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -77,6 +93,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   TokenCheck token_check;
   std::shared_ptr<BodyBudget> budget = std::make_shared<BodyBudget>(config.body_budget);
   std::shared_ptr<ConnectionSlots> slots;  // set by start()
+  // The refusals of a connection over a cap, written whole.
+  const std::string server_full_answer = busy_answer(ConnectionSlots::Refusal::kServerFull);
+  const std::string address_full_answer = busy_answer(ConnectionSlots::Refusal::kAddressFull);
 
   // Refuses requests from origins that are not allowed; answers preflights.
   std::optional<http::Response> check_origin(const http::Request& request) const {
@@ -241,6 +260,17 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
           break;
         }
         if (read_error) throw boost::system::system_error(read_error);
+        // Behind a trusted proxy, each request names its client: the connection counts for it.
+        if (!config.trusted_proxies.empty()) {
+          const std::string client = address_key(client_address(parser.get(), peer));
+          const auto verdict = slots->attribute(slot, client);
+          if (verdict.refusal != ConnectionSlots::Refusal::kNone) {
+            if (verdict.first_for_address) log_address_full(client);
+            co_await write_refusal(stream, parser.get(), http::status::service_unavailable,
+                                   "unavailable", busy_message(verdict.refusal));
+            break;
+          }
+        }
         // Held until the answer is written: the body stays in memory until then.
         Admission admission = admit(parser);
         if (admission.refusal != http::status::ok) {
@@ -287,24 +317,26 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
-  // Over the connection cap: a short answer written if the socket takes it at once, then closed.
-  static void refuse_connection(tcp::socket& socket) {
-    static const std::string kBusy = [] {
-      const std::string body =
-          R"({"error":{"code":"unavailable","message":"Trop de connexions ouvertes, )"
-          R"(réessayez dans un instant.","details":{}}})";
-      return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-             "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
-             std::to_string(body.size()) + "\r\n\r\n" + body;
-    }();
+  // Over a connection cap: a short answer written if the socket takes it at once, then closed.
+  void refuse_connection(tcp::socket& socket, ConnectionSlots::Refusal refusal) const {
+    const std::string& answer = refusal == ConnectionSlots::Refusal::kAddressFull
+                                    ? address_full_answer
+                                    : server_full_answer;
     boost::system::error_code ignored;
     socket.non_blocking(true, ignored);
-    socket.write_some(asio::buffer(kBusy), ignored);
+    socket.write_some(asio::buffer(answer), ignored);
     socket.shutdown(tcp::socket::shutdown_send, ignored);
     // A request already received would turn the close into a reset that can overtake the answer.
     std::array<char, 4096> discarded{};
     for (int i = 0; i < 16 && !ignored; ++i) socket.read_some(asio::buffer(discarded), ignored);
     socket.close(ignored);
+  }
+
+  void log_address_full(const std::string& key) const {
+    spdlog::warn(
+        "connections from {} at their limit ({} at once, {} once the server is nearly full): "
+        "refusing more",
+        key, slots->max_per_address(), ConnectionSlots::kLightAddress);
   }
 
   // Errors that mean the process or the system is out of descriptors or memory: accepting again
@@ -361,13 +393,19 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         paused = false;
         backoff = kFirstBackoff;
       }
-      auto slot = slots->take();
+      const auto peer = socket.remote_endpoint(error);
+      if (error) continue;  // already gone
+      // A trusted proxy's connection is counted under its client once its request names it.
+      const std::string key =
+          config.trusted_proxies.contains(peer.address()) ? "" : address_key(peer.address());
+      auto [slot, verdict] = slots->take(key);
       if (!slot) {
-        if (!refusing) {
+        if (verdict.refusal == ConnectionSlots::Refusal::kServerFull && !refusing) {
           spdlog::warn("{} connections open, the most allowed: refusing new ones", slots->max());
           refusing = true;
         }
-        refuse_connection(socket);
+        if (verdict.first_for_address) log_address_full(key);
+        refuse_connection(socket, verdict.refusal);
         continue;
       }
       if (refusing && slots->open() < slots->max() - slots->max() / 10) {
@@ -423,7 +461,8 @@ void HttpServer::start() {
   acceptor.set_option(asio::socket_base::reuse_address(true));
   acceptor.bind(endpoint);
   acceptor.listen(asio::socket_base::max_listen_connections);
-  state_->slots = std::make_shared<ConnectionSlots>(connection_cap(state_->config.max_connections));
+  state_->slots = std::make_shared<ConnectionSlots>(connection_cap(state_->config.max_connections),
+                                                    state_->config.max_connections_per_address);
   if (state_->config.connection_threads > 0) {
     state_->lanes = std::make_unique<IoLanes>(state_->config.connection_threads);
   }

@@ -36,6 +36,9 @@ struct ServerConfig {
   // Connections open at once, HTTP and WebSocket together; fewer when the process may not open
   // that many descriptors (see HttpServer::start).
   std::size_t max_connections = 10'000;
+  // Connections open at once from one client address (the peer, or the forwarded client of a
+  // trusted proxy; IPv6 addresses by /64 network). Members behind one NAT share it.
+  std::size_t max_connections_per_address = 256;
   // Browser origins allowed besides the server's own (CORS and WebSocket upgrades): the desktop
   // program's pages. The web client's development server is added in development mode only.
   std::vector<std::string> allowed_origins = {"quorvel-app://localhost"};

@@ -148,6 +148,8 @@ class ListenSession : public realtime::Sink,
     hub_.drop_session(id_);
     boost::system::error_code ignored;
     ws_.next_layer().close(ignored);
+    // Closed: its place is free now, not once the last handler holding the session has run.
+    slot_ = {};
   }
 
   void enqueue(Outgoing message) {

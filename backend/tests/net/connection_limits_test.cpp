@@ -23,12 +23,24 @@ using namespace std::chrono_literals;
 // A client connection kept open by the test; closed when destroyed.
 class Connection {
  public:
-  explicit Connection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // From `source` (another loopback address, 127.0.0.2 for example) when given.
+  explicit Connection(std::uint16_t port, const std::string& source = {})
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (!source.empty()) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+          ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("cannot bind to " + source);
+      }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd_);
       throw std::runtime_error("cannot connect");
     }
     const timeval timeout{5, 0};
@@ -50,6 +62,18 @@ class Connection {
     }
     return out;
   }
+  // Upgrades to a live-query connection; true when the server accepts.
+  [[nodiscard]] bool upgrade(const std::string& forwarded = {}) const {
+    send(
+        "GET /v1/listen HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n" +
+        forwarded_header(forwarded) + "\r\n");
+    return receive(12).starts_with("HTTP/1.1 101");
+  }
+  static std::string forwarded_header(const std::string& forwarded) {
+    return forwarded.empty() ? std::string() : "X-Forwarded-For: " + forwarded + "\r\n";
+  }
   // What has arrived so far, read without waiting.
   const std::string& poll() {
     char chunk[4096];
@@ -58,9 +82,10 @@ class Connection {
     }
     return polled_;
   }
-  // One keep-alive health check; true when answered.
-  [[nodiscard]] bool check_health() const {
-    send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  // One keep-alive health check, sent as a proxy sends it when `forwarded` names a client; true
+  // when answered.
+  [[nodiscard]] bool check_health(const std::string& forwarded = {}) const {
+    send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n" + forwarded_header(forwarded) + "\r\n");
     const std::string answer = receive(std::string_view(R"({"status":"ok"})").size() + 80);
     return answer.starts_with("HTTP/1.1 200");
   }
@@ -137,6 +162,99 @@ TEST(ConnectionLimits, ConnectionsBeyondTheCapAreRefusedClearlyAndTheCapRecovers
     }
   }));
   for (const auto& connection : held) EXPECT_TRUE(connection->check_health());
+}
+
+TEST(ConnectionLimits, OneAddressHoldsItsShareAndOtherAddressesStillGetIn) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> server_args;
+    std::size_t share;              // connections the flooding address gets
+    std::string flooder_forwarded;  // the client a trusted proxy names for it; empty: direct
+    std::string other_source;       // where the other client connects from
+    std::string other_forwarded;
+  };
+  const std::vector<Case> cases{
+      {"its limit, by peer address",
+       {"--max-connections-per-address", "4"},
+       4,
+       "",
+       "127.0.0.2",
+       ""},
+      {"its limit, by the client a trusted proxy names",
+       {"--max-connections-per-address", "4", "--trusted-proxies", "127.0.0.1"},
+       4,
+       "203.0.113.7",
+       "127.0.0.1",
+       "203.0.113.8"},
+      // A limit above the total: the last tenth of the total (here 1) is kept for addresses
+      // holding few connections.
+      {"the total without its reserve",
+       {"--max-connections", "12", "--max-connections-per-address", "16"},
+       11,
+       "",
+       "127.0.0.2",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServerProcess server(c.server_args);
+    const auto open_flooder = [&] { return std::make_unique<Connection>(server.port()); };
+    // What the flooding address's next connection is answered.
+    const auto next_flooder_answer = [&] {
+      const auto connection = open_flooder();
+      // A direct client is answered at once; a proxy's connection once its request names one.
+      if (!c.flooder_forwarded.empty()) {
+        connection->send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                         Connection::forwarded_header(c.flooder_forwarded) + "\r\n");
+      }
+      return connection->receive();
+    };
+    // The flooding address fills its share: keep-alive requests, and a WebSocket, which counts
+    // for as long as it is open.
+    const auto fill = [&](std::vector<std::unique_ptr<Connection>>& held) {
+      while (held.size() + 1 < c.share) {
+        held.push_back(open_flooder());
+        if (!held.back()->check_health(c.flooder_forwarded)) return false;
+      }
+      held.push_back(open_flooder());
+      return held.back()->upgrade(c.flooder_forwarded);
+    };
+    std::vector<std::unique_ptr<Connection>> held;
+    ASSERT_TRUE(fill(held));
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string refused = next_flooder_answer();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "closed at once";
+    EXPECT_EQ(status_of(refused), 503) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1"), std::string::npos) << refused;
+    EXPECT_NE(refused.find(R"("code":"unavailable")"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Trop de connexions ouvertes depuis votre adresse"), std::string::npos)
+        << refused;
+
+    {
+      const Connection other(server.port(), c.other_source);
+      EXPECT_TRUE(other.check_health(c.other_forwarded));
+    }
+    for (std::size_t i = 0; i + 1 < held.size(); ++i) {
+      EXPECT_TRUE(held[i]->check_health(c.flooder_forwarded)) << "held connection " << i;
+    }
+
+    // The WebSocket closes: one place, not more, is free again; then all of them.
+    held.pop_back();
+    EXPECT_TRUE(eventually([&] {
+      held.push_back(open_flooder());
+      if (held.back()->check_health(c.flooder_forwarded)) return true;
+      held.pop_back();
+      return false;
+    }));
+    EXPECT_EQ(status_of(next_flooder_answer()), 503);
+    held.clear();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(eventually([&] {
+      std::vector<std::unique_ptr<Connection>> again;
+      return fill(again) && status_of(next_flooder_answer()) == 503;
+    }));
+  }
 }
 
 TEST(ConnectionLimits, OutOfDescriptorsTheServerPausesOnceAndRecovers) {
