@@ -1,5 +1,5 @@
-// The worst inputs known to hurt the server, each sent in a loop from a thread of its own, with
-// a tally of the answers they got.
+// The worst inputs known to hurt the server, each sent in a loop from a thread and an address of
+// its own, with a tally of the answers they got.
 #pragma once
 
 #include <atomic>
@@ -33,6 +33,7 @@ class Attacks {
  private:
   struct Tally {
     std::string name;
+    std::string source;  // the address the attack comes from
     mutable std::mutex mutex;
     std::map<int, long> statuses;
     void count(int status);
@@ -54,3 +55,6 @@ class Attacks {
 
 // Every attack's name.
 const std::vector<std::string>& all_attacks();
+// The address an attack comes from: each has one of its own (127.0.1.x), so that the per-address
+// connection cap does not stop one attack with the connections another holds.
+std::string source_of(const std::string& attack);

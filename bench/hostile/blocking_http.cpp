@@ -29,9 +29,18 @@ std::optional<std::size_t> content_length(std::string_view head) {
 
 }  // namespace
 
-int connect_loopback(std::uint16_t port) {
+int connect_loopback(std::uint16_t port, const std::string& source) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
+  if (!source.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -51,7 +60,7 @@ BlockingHttp::~BlockingHttp() { drop(); }
 
 bool BlockingHttp::connect() {
   if (fd_ >= 0) return true;
-  fd_ = connect_loopback(port_);
+  fd_ = connect_loopback(port_, source_);
   pending_.clear();
   return fd_ >= 0;
 }

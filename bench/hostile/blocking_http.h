@@ -7,7 +7,9 @@
 
 class BlockingHttp {
  public:
-  explicit BlockingHttp(std::uint16_t port) : port_(port) {}
+  // Connects from `source` (a local address, 127.0.0.2 for example) when given.
+  explicit BlockingHttp(std::uint16_t port, std::string source = {})
+      : port_(port), source_(std::move(source)) {}
   ~BlockingHttp();
   BlockingHttp(const BlockingHttp&) = delete;
   BlockingHttp& operator=(const BlockingHttp&) = delete;
@@ -23,9 +25,11 @@ class BlockingHttp {
   void drop();
 
   std::uint16_t port_;
+  std::string source_;
   int fd_ = -1;
   std::string pending_;
 };
 
-// Opens a connection to 127.0.0.1:port; -1 when refused. Blocking, with a receive timeout.
-int connect_loopback(std::uint16_t port);
+// Opens a connection to 127.0.0.1:port, from `source` when given; -1 when refused. Blocking,
+// with a receive timeout.
+int connect_loopback(std::uint16_t port, const std::string& source = {});

@@ -17,6 +17,7 @@
 #include "blocking_http.h"
 #include "frame_reader.h"
 #include "percentiles.h"
+#include "run_guard.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +38,10 @@ namespace {
 
 // The server's connection cap in this run; the connection flood tries to hold more.
 constexpr std::size_t kMaxConnections = 4000;
+// The member's address, apart from every attacker's (attacks.h): the connection flood holds all
+// its own address may open.
+constexpr const char* kMemberAddress = "127.0.0.2";
+constexpr std::size_t kMaxPerAddress = 256;
 
 struct MemberFigures {
   std::vector<double> read_ms;
@@ -55,6 +60,8 @@ MemberFigures measure_member(std::uint16_t port, const std::string& token, int s
   MemberFigures figures;
   asio::io_context io;
   beast::websocket::stream<asio::ip::tcp::socket> ws(io);
+  ws.next_layer().open(asio::ip::tcp::v4());
+  ws.next_layer().bind({asio::ip::make_address(kMemberAddress), 0});
   ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
   ws.handshake("127.0.0.1", "/v1/listen");
   ws.write(asio::buffer(nlohmann::json{{"type", "auth"}, {"token", token}}.dump()));
@@ -78,7 +85,7 @@ MemberFigures measure_member(std::uint16_t port, const std::string& token, int s
     });
   });
 
-  BlockingHttp http(port);
+  BlockingHttp http(port, kMemberAddress);
   const std::string read_body = R"({"path":"orgs/o1/users/u0"})";
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
   for (long i = 0; Clock::now() < deadline; ++i) {
@@ -146,6 +153,39 @@ void raise_descriptor_limit() {
   }
 }
 
+int run(const std::string& binary, int seconds, const std::vector<std::string>& names) {
+  raise_descriptor_limit();
+  const fs::path data_dir =
+      fs::temp_directory_path() / ("quorvel-bench-hostile-" + std::to_string(::getpid()));
+  fs::remove_all(data_dir);
+  RunGuard guard(data_dir);  // before any thread
+  const auto tokens = seed_members(binary, data_dir, 2);
+  guard.set_server(start_server(binary, data_dir,
+                                {"--max-connections", std::to_string(kMaxConnections),
+                                 "--max-connections-per-address", std::to_string(kMaxPerAddress)}));
+  const std::uint16_t port = guard.server().port;
+
+  const auto quiet = measure_member(port, tokens[0], seconds);
+  Attacks attacks({port, tokens[1], kMaxConnections + 300}, names);
+  attacks.start();
+  std::this_thread::sleep_for(2s);  // let the attacks reach their full weight
+  const auto attacked = measure_member(port, tokens[0], seconds);
+  attacks.stop();
+
+  std::printf("member u0 from %s, %d s per phase (ms)  quiet p50      p99   attack p50      p99\n",
+              kMemberAddress, seconds);
+  print_row("read (get own profile)", quiet.read_ms, attacked.read_ms);
+  print_row("write acknowledged", quiet.write_ms, attacked.write_ms);
+  print_row("write -> live snapshot", quiet.snapshot_ms, attacked.snapshot_ms);
+  std::printf("  failures (no 200, no snapshot): quiet %ld, under attack %ld\n", quiet.failures,
+              attacked.failures);
+  std::printf("attacks (server capped at %zu connections, %zu per address):\n", kMaxConnections,
+              kMaxPerAddress);
+  attacks.print();
+  std::printf("server peak RSS: %.1f MiB\n", peak_rss_kib(guard.server().pid) / 1024.0);
+  return quiet.failures + attacked.failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,35 +193,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: hostile_bench <quorvel-server> [seconds per phase] [attacks]\n";
     return 2;
   }
-  const std::string binary = argv[1];
   const int seconds = argc > 2 ? std::stoi(argv[2]) : 10;
   const auto names = argc > 3 ? split(argv[3]) : all_attacks();
-  raise_descriptor_limit();
-  const fs::path data_dir =
-      fs::temp_directory_path() / ("quorvel-bench-hostile-" + std::to_string(::getpid()));
-  fs::remove_all(data_dir);
-  const auto tokens = seed_members(binary, data_dir, 2);
-  Server server =
-      start_server(binary, data_dir, {"--max-connections", std::to_string(kMaxConnections)});
-
-  const auto quiet = measure_member(server.port, tokens[0], seconds);
-  Attacks attacks({server.port, tokens[1], kMaxConnections + 300}, names);
-  attacks.start();
-  std::this_thread::sleep_for(2s);  // let the attacks reach their full weight
-  const auto attacked = measure_member(server.port, tokens[0], seconds);
-  attacks.stop();
-
-  std::printf("member u0, %d s per phase (ms)       quiet p50      p99   attack p50      p99\n",
-              seconds);
-  print_row("read (get own profile)", quiet.read_ms, attacked.read_ms);
-  print_row("write acknowledged", quiet.write_ms, attacked.write_ms);
-  print_row("write -> live snapshot", quiet.snapshot_ms, attacked.snapshot_ms);
-  std::printf("  failures (no 200, no snapshot): quiet %ld, under attack %ld\n", quiet.failures,
-              attacked.failures);
-  std::printf("attacks (server capped at %zu connections):\n", kMaxConnections);
-  attacks.print();
-  std::printf("server peak RSS: %.1f MiB\n", peak_rss_kib(server.pid) / 1024.0);
-  stop_server(server);
-  fs::remove_all(data_dir);
-  return 0;
+  try {
+    return run(argv[1], seconds, names);
+  } catch (const std::exception& e) {
+    std::cerr << "hostile_bench: " << e.what() << "\n";
+    return 1;
+  }
 }

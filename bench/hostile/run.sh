@@ -8,5 +8,7 @@ ATTACKS="${3:-deep,union,fields,transactions,connections,bodies}"
 cmake --build "$BUILD_DIR" --target hostile_bench quorvel-server >/dev/null
 # The machine is shared: the load shows how far the absolute figures can be trusted.
 echo "load before: $(uptime)"
-"$BUILD_DIR/bench/hostile/hostile_bench" "$BUILD_DIR/backend/quorvel-server" "$SECONDS_PER_PHASE" "$ATTACKS"
+status=0
+"$BUILD_DIR/bench/hostile/hostile_bench" "$BUILD_DIR/backend/quorvel-server" "$SECONDS_PER_PHASE" "$ATTACKS" || status=$?
 echo "load after: $(uptime)"
+exit "$status"

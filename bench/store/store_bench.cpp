@@ -233,7 +233,8 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("quorvel-bench-store-" + std::to_string(::getpid()));
   fs::remove_all(data_dir);
   const auto tokens = seed_members(binary, data_dir, kClients);
-  Server server = start_server(binary, data_dir);
+  // Every listener connects from 127.0.0.1: room for all of them on that one address.
+  Server server = start_server(binary, data_dir, {"--max-connections-per-address", "10000"});
 
   long read_failures = 0;
   double reads = 0;

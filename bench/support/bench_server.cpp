@@ -1,6 +1,7 @@
 #include "bench_server.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <boost/asio/io_context.hpp>
@@ -62,8 +63,17 @@ Server start_server(const std::string& binary, const fs::path& data_dir,
                                 "serve",      "--port",         std::to_string(server.port),
                                 "--data-dir", data_dir.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
+  const pid_t parent = ::getpid();
   server.pid = ::fork();
   if (server.pid == 0) {
+    // Stopped when the benchmark dies, whatever kills it (a signal, an abort): a server left
+    // running would hold its port and skew the next measurements.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    // The signals the benchmark blocks to take them on a thread of its own reach the server.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& arg : args) argv.push_back(arg.data());
