@@ -2,8 +2,8 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 RunGuard::RunGuard(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {
   sigemptyset(&signals_);
@@ -14,8 +14,8 @@ RunGuard::RunGuard(std::filesystem::path data_dir) : data_dir_(std::move(data_di
     sigwait(&signals_, &signal_number);
     if (signal_number == SIGUSR1) return;  // the run is over: the guard is going
     finish();
-    std::fprintf(stderr, "stopped by signal %d: server stopped, data folder removed\n",
-                 signal_number);
+    std::cerr << "stopped by signal " << signal_number << ": server stopped, data folder removed"
+              << std::endl;
     std::_Exit(128 + signal_number);
   });
 }
