@@ -69,7 +69,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
       [&organisations = (*documents)->organisations()](std::string_view org_id) {
         return organisations.is_active(org_id);
       });
-  platform.value()->register_features((*documents)->store(), (*documents)->triggers(),
+  platform.value()->register_domains((*documents)->store(), (*documents)->triggers(),
                                       [&stored = *files.value()](const std::string& prefix) {
                                         return stored.remove_prefix(prefix);
                                       });

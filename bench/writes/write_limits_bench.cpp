@@ -2,7 +2,7 @@
 // through the server's own steps: parse the body, decode each write's head, check the caller's
 // right to write there, decode the values, commit on a real SQLite store under the access rules.
 // Prints the median and worst time of each case.
-#include "rules/rules.h"
+#include "domains/registry.h"
 #include "store/store.h"
 
 #include <unistd.h>
@@ -33,8 +33,8 @@ struct Outcome {
 class Server {
  public:
   explicit Server(const std::filesystem::path& dir)
-      : store_(std::move(*store::open_sqlite_store({dir}))),
-        rules_(quorvel::rules::make_access_rules()) {}
+      : store_(std::move(*store::open_sqlite_store({dir, quorvel::domains::indexed_fields()}))),
+        rules_(quorvel::domains::access_rules()) {}
 
   store::Store& store() { return *store_; }
 

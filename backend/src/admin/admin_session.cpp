@@ -1,6 +1,7 @@
 #include "admin/admin_session.h"
 
 #include "common/clock.h"
+#include "domains/registry.h"
 #include "functions/documents.h"
 
 namespace quorvel::admin {
@@ -8,13 +9,13 @@ namespace quorvel::admin {
 Result<std::unique_ptr<AdminSession>> AdminSession::open(const std::string& data_dir) {
   auto platform = Platform::open(PlatformSettings::from_environment(data_dir));
   if (!platform.ok()) return platform.status();
-  auto store = store::open_sqlite_store({data_dir});
+  auto store = store::open_sqlite_store({data_dir, domains::indexed_fields()});
   if (!store.ok()) return store.status();
 
   std::unique_ptr<AdminSession> session(new AdminSession());
   session->platform_ = std::move(platform).value();
   session->store_ = std::move(*store);
-  session->platform_->register_features(*session->store_, session->triggers_);
+  session->platform_->register_domains(*session->store_, session->triggers_);
   session->store_->set_trigger_matcher(session->triggers_.matcher());
   session->organisations_ = std::make_unique<functions::OrganisationAdmin>(
       *session->store_, session->platform_->accounts());

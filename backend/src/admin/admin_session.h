@@ -4,8 +4,8 @@
 #pragma once
 
 #include "admin/platform.h"
-#include "functions/people/invitations.h"
-#include "functions/people/organisation_admin.h"
+#include "domains/people/invitations.h"
+#include "domains/people/organisation_admin.h"
 #include "store/store.h"
 #include "store/triggers.h"
 

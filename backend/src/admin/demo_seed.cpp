@@ -4,7 +4,7 @@
 #include "auth/password.h"
 #include "common/base64url.h"
 #include "common/clock.h"
-#include "functions/rewards/coins.h"
+#include "domains/rewards/coins.h"
 #include "rules/iso_week.h"
 
 #include <cstdlib>

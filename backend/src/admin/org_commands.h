@@ -2,8 +2,8 @@
 // process exit code and prints errors in French on stderr.
 #pragma once
 
-#include "functions/people/invitations.h"
-#include "functions/people/organisation_admin.h"
+#include "domains/people/invitations.h"
+#include "domains/people/organisation_admin.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "auth/auth_routes.h"
 #include "common/clock.h"
-#include "functions/people/account_callables.h"
+#include "domains/people/account_callables.h"
 
 #include <spdlog/spdlog.h>
 
@@ -115,23 +115,23 @@ void Platform::stop() {
   if (delivery_) delivery_->stop();
 }
 
-void Platform::register_features(store::Store& store, store::TriggerRegistry& triggers,
-                                 std::function<Status(const std::string&)> remove_stored_files) {
+void Platform::register_domains(store::Store& store, store::TriggerRegistry& triggers,
+                                std::function<Status(const std::string&)> remove_stored_files) {
   auto* delivery = delivery_.get();
-  features_ = std::unique_ptr<functions::FeatureServices>(
-      new functions::FeatureServices{.store = store,
-                                     .triggers = triggers,
-                                     .scheduler = *scheduler_,
-                                     .callables = *callables_,
-                                     .accounts = *accounts_,
-                                     .outbox = *outbox_,
-                                     .wake_mail = [delivery] { delivery->wake(); },
-                                     .public_url = settings_.public_url,
-                                     .codes = *codes_,
-                                     .pages = *pages_,
-                                     .remove_stored_files = std::move(remove_stored_files),
-                                     .owned = {}});
-  functions::register_features(*features_);
+  domain_services_ = std::unique_ptr<domains::DomainServices>(
+      new domains::DomainServices{.store = store,
+                                  .triggers = triggers,
+                                  .scheduler = *scheduler_,
+                                  .callables = *callables_,
+                                  .accounts = *accounts_,
+                                  .outbox = *outbox_,
+                                  .wake_mail = [delivery] { delivery->wake(); },
+                                  .public_url = settings_.public_url,
+                                  .codes = *codes_,
+                                  .pages = *pages_,
+                                  .remove_stored_files = std::move(remove_stored_files)});
+  domains_ = std::make_unique<domains::DomainRegistry>(*domain_services_);
+  domains::register_domains(*domains_);
 }
 
 void Platform::add_routes(net::HttpServer& server) {

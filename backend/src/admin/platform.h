@@ -15,8 +15,8 @@
 #include "auth/rate_limiter.h"
 #include "common/sqlite.h"
 #include "common/status.h"
+#include "domains/registry.h"
 #include "functions/callables.h"
-#include "functions/features.h"
 #include "jobs/scheduler.h"
 #include "mail/mail_delivery.h"
 #include "mail/outbox.h"
@@ -73,11 +73,11 @@ class Platform {
   [[nodiscard]] functions::CallableRegistry& callables() { return *callables_; }
   [[nodiscard]] const PlatformSettings& settings() const { return settings_; }
 
-  // Registers the features that work on the documents (callables, triggers, jobs). Call once,
+  // Registers every domain's work on the documents (callables, triggers, jobs). Call once,
   // before add_routes(), which starts the workers.
   // `remove_stored_files` erases the files under a prefix (empty without file storage).
-  void register_features(store::Store& store, store::TriggerRegistry& triggers,
-                         std::function<Status(const std::string& prefix)> remove_stored_files = {});
+  void register_domains(store::Store& store, store::TriggerRegistry& triggers,
+                        std::function<Status(const std::string& prefix)> remove_stored_files = {});
 
   // Stops the background workers (also done on destruction); call before the store closes.
   void stop();
@@ -105,7 +105,8 @@ class Platform {
   std::unique_ptr<auth::AccountPages> pages_;
   std::unique_ptr<jobs::Scheduler> scheduler_;
   std::unique_ptr<functions::CallableRegistry> callables_;
-  std::unique_ptr<functions::FeatureServices> features_;
+  std::unique_ptr<domains::DomainServices> domain_services_;
+  std::unique_ptr<domains::DomainRegistry> domains_;
   // Last, so that it is joined first: its work uses everything above.
   std::unique_ptr<net::WorkerPool> workers_;
 };

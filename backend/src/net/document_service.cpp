@@ -1,5 +1,6 @@
 #include "net/document_service.h"
 
+#include "domains/registry.h"
 #include "net/request_caller.h"
 
 namespace quorvel::net {
@@ -7,7 +8,7 @@ namespace quorvel::net {
 Result<std::unique_ptr<DocumentService>> DocumentService::open(
     const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier,
     const auth::AccessSignals& signals) {
-  auto store = store::open_sqlite_store({data_dir});
+  auto store = store::open_sqlite_store({data_dir, domains::indexed_fields()});
   if (!store.ok()) return store.status();
   return std::unique_ptr<DocumentService>(
       new DocumentService(std::move(*store), verifier, signals));
@@ -20,7 +21,7 @@ DocumentService::DocumentService(std::unique_ptr<store::Store> store,
       verifier_(verifier),
       signals_(signals),
       organisations_(std::make_unique<rules::OrganisationStatus>(*store_)),
-      rules_(rules::make_access_rules()) {
+      rules_(domains::access_rules()) {
   rules_.set_organisation_status([organisations = organisations_.get()](std::string_view org_id) {
     return organisations->is_active(org_id);
   });

@@ -1,5 +1,7 @@
 #include "rules/field_checks.h"
 
+#include <algorithm>
+
 namespace quorvel::rules {
 
 Status allow() { return Status::Ok(); }
@@ -59,6 +61,38 @@ bool query_has_equality(const store::Query& query, std::string_view field_name,
     }
   }
   return false;
+}
+
+Status Owner::operator()(const ReadContext& c) const {
+  return is_self(c.caller, c.params, param) ? allow() : deny();
+}
+
+Status Owner::operator()(const QueryContext& c) const {
+  return is_self(c.caller, c.params, param) ? allow() : deny();
+}
+
+Status Owner::operator()(const WriteContext& c) const {
+  return is_self(c.caller, c.params, param) ? allow() : deny();
+}
+
+WriteRule only_fields(std::vector<std::string> fields) {
+  return [fields = std::move(fields)](const WriteContext& c) {
+    for (const auto& key : changed_keys(c.change)) {
+      if (std::find(fields.begin(), fields.end(), key) == fields.end()) {
+        return deny("Accès refusé : le champ « " + key + " » ne peut pas être modifié.");
+      }
+    }
+    return allow();
+  };
+}
+
+WriteRule all_of(std::vector<WriteRule> checks) {
+  return [checks = std::move(checks)](const WriteContext& c) {
+    for (const auto& check : checks) {
+      if (auto status = check(c); !status.ok()) return status;
+    }
+    return allow();
+  };
 }
 
 }  // namespace quorvel::rules

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::rules {
 
@@ -27,5 +28,30 @@ bool is_commit_time(const store::Change& change, const store::FieldPath& path);
 bool is_self(const Caller& caller, const Params& params, std::string_view name);
 // True when the query carries `field == value`.
 bool query_has_equality(const store::Query& query, std::string_view field, std::string_view value);
+
+// Rule helpers, so that each collection's rules read as a short table. A pattern's rules run after
+// the tenancy check: "any member" means any member of the path's organisation. A write rule left
+// empty is the backend's alone.
+
+// Any member of the organisation may read or list.
+struct AnyMember {
+  Status operator()(const ReadContext& /*context*/) const { return allow(); }
+  Status operator()(const QueryContext& /*context*/) const { return allow(); }
+};
+inline constexpr AnyMember any_member{};
+
+// Only the member named by the path parameter (reads, lists and writes).
+struct Owner {
+  std::string_view param;
+  [[nodiscard]] Status operator()(const ReadContext& c) const;
+  [[nodiscard]] Status operator()(const QueryContext& c) const;
+  [[nodiscard]] Status operator()(const WriteContext& c) const;
+};
+constexpr Owner owner(std::string_view param = "uid") { return Owner{param}; }
+
+// Refuses a write that changes a top-level field outside `fields`.
+WriteRule only_fields(std::vector<std::string> fields);
+// Runs each check in turn; the first refusal is the answer.
+WriteRule all_of(std::vector<WriteRule> checks);
 
 }  // namespace quorvel::rules

@@ -5,34 +5,15 @@
 
 namespace quorvel::rules {
 
-namespace {
-
-bool is_parameter(std::string_view segment) {
-  return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
-}
-
-}  // namespace
-
 void AccessRules::add(DocumentRules rules) {
-  patterns_.push_back(store::split_segments(rules.pattern));
+  patterns_.emplace_back(rules.pattern);
   rules_.push_back(std::move(rules));
 }
 
 std::optional<AccessRules::Match> AccessRules::match(
     const std::vector<std::string>& segments) const {
   for (std::size_t i = 0; i < rules_.size(); ++i) {
-    const auto& pattern = patterns_[i];
-    if (pattern.size() != segments.size()) continue;
-    Match found{&rules_[i], {}};
-    bool ok = true;
-    for (std::size_t k = 0; ok && k < pattern.size(); ++k) {
-      if (is_parameter(pattern[k])) {
-        found.params.emplace(pattern[k].substr(1, pattern[k].size() - 2), segments[k]);
-      } else {
-        ok = pattern[k] == segments[k];
-      }
-    }
-    if (ok) return found;
+    if (auto params = patterns_[i].match(segments)) return Match{&rules_[i], std::move(*params)};
   }
   return std::nullopt;
 }
@@ -78,26 +59,13 @@ bool AccessRules::can_see(const std::optional<Caller>& caller,
 
 Status AccessRules::can_query(const std::optional<Caller>& caller,
                               const store::Query& query) const {
-  auto segments = query.collection.segments;
-  segments.emplace_back("{any}");
-  // Match the collection against the document patterns with a placeholder id.
   for (std::size_t i = 0; i < rules_.size(); ++i) {
-    const auto& pattern = patterns_[i];
-    if (pattern.size() != segments.size() || !is_parameter(pattern.back())) continue;
-    Params params;
-    bool ok = true;
-    for (std::size_t k = 0; ok && k + 1 < pattern.size(); ++k) {
-      if (is_parameter(pattern[k])) {
-        params.emplace(pattern[k].substr(1, pattern[k].size() - 2), segments[k]);
-      } else {
-        ok = pattern[k] == segments[k];
-      }
-    }
-    if (!ok) continue;
+    auto params = patterns_[i].match_collection(query.collection.segments);
+    if (!params) continue;
     if (!rules_[i].list) return deny();
-    if (auto status = check_tenancy(caller, params); !status.ok()) return status;
-    if (is_suspended(params)) return organisation_suspended();
-    return rules_[i].list({*caller, params, query});
+    if (auto status = check_tenancy(caller, *params); !status.ok()) return status;
+    if (is_suspended(*params)) return organisation_suspended();
+    return rules_[i].list({*caller, *params, query});
   }
   return deny();
 }
@@ -132,16 +100,6 @@ Status AccessRules::may_attempt_write(const std::optional<Caller>& caller,
                         : store::requires_existing(head)     ? static_cast<bool>(rules.update)
                                                              : rules.create || rules.update;
   return has_rule ? allow() : deny();
-}
-
-AccessRules make_access_rules() {
-  AccessRules rules;
-  add_organisation_rules(rules);
-  add_checkin_rules(rules);
-  add_wallet_rules(rules);
-  add_notification_rules(rules);
-  if (test_sandbox_enabled()) add_sandbox_rules(rules);
-  return rules;
 }
 
 }  // namespace quorvel::rules

@@ -1,12 +1,14 @@
 // Access rules: who may read, query and write which documents. Default deny.
 //
-// Rules are C++ code keyed by path pattern ("orgs/{orgId}/users/{uid}"), one file per domain.
+// Rules are C++ code keyed by path pattern ("orgs/{orgId}/users/{uid}"); each domain adds its own
+// (domains/registry.h), built from the helpers of rules/field_checks.h.
 // Every path under orgs/{orgId} first needs the caller's `orgId` claim to equal {orgId}, and the
 // organisation to be active: members of a suspended one may only read what a pattern's
 // `readable_while_suspended` lets them.
 #pragma once
 
 #include "auth/caller.h"
+#include "store/path_pattern.h"
 #include "store/store.h"
 
 #include <functional>
@@ -21,7 +23,7 @@ namespace quorvel::rules {
 using auth::Caller;
 
 // The path parameters a pattern captured ({orgId} → "o1").
-using Params = std::map<std::string, std::string, std::less<>>;
+using Params = store::PathParams;
 
 struct ReadContext {
   const Caller& caller;
@@ -100,20 +102,12 @@ class AccessRules {
 
   std::vector<DocumentRules> rules_;
   OrganisationActive is_active_;
-  std::vector<std::vector<std::string>> patterns_;
+  std::vector<store::PathPattern> patterns_;
 };
 
 // The refusal of everything a suspended organisation's members may no longer do.
 Status organisation_suspended();
 
-// The rules of every domain.
-AccessRules make_access_rules();
-
-// Domain files (each adds its patterns).
-void add_organisation_rules(AccessRules& rules);
-void add_checkin_rules(AccessRules& rules);
-void add_wallet_rules(AccessRules& rules);
-void add_notification_rules(AccessRules& rules);
 // Test-only scratch area, added when QUORVEL_TEST_SANDBOX=1.
 bool test_sandbox_enabled();
 void add_sandbox_rules(AccessRules& rules);

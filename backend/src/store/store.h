@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/status.h"
+#include "store/path_pattern.h"
 #include "store/query.h"
 #include "store/value.h"
 #include "store/write.h"
@@ -108,6 +109,8 @@ struct OutboxEvent {
   std::string after;   // wire data after ("" when deleted)
   std::int64_t sequence = 0;
   int attempts = 0;
+  // The parameters the handler's pattern captured from `path` (set when the handler runs).
+  PathParams params;
 };
 
 constexpr int kMaxTriggerAttempts = 10;
@@ -161,6 +164,8 @@ class Store {
 
 struct StoreOptions {
   std::filesystem::path data_dir;  // created when missing; the database is data_dir/store.sqlite
+  // Top-level fields that `==` and `in` filters use (the domains name them): each gets an index.
+  std::vector<std::string> indexed_fields;
 };
 
 // Opens (creating if needed) the SQLite engine.

@@ -8,24 +8,9 @@
 
 namespace quorvel::store {
 
-namespace {
-
-bool matches_pattern(const std::vector<std::string>& pattern,
-                     const std::vector<std::string>& path) {
-  if (pattern.size() != path.size()) return false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const bool parameter =
-        pattern[i].size() > 2 && pattern[i].front() == '{' && pattern[i].back() == '}';
-    if (!parameter && pattern[i] != path[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void TriggerRegistry::on(std::string name, std::string_view pattern, unsigned kinds,
                          TriggerHandler handler) {
-  entries_.push_back({std::move(name), split_segments(pattern), kinds, std::move(handler)});
+  entries_.push_back({std::move(name), PathPattern(pattern), kinds, std::move(handler)});
 }
 
 TriggerMatcher TriggerRegistry::matcher() const {
@@ -37,18 +22,19 @@ TriggerMatcher TriggerRegistry::matcher() const {
     if (!change.before.exists && !change.after.exists) return names;
     const auto path = split_segments(change.after.path);
     for (const auto& entry : entries_) {
-      if ((entry.kinds & kind) != 0 && matches_pattern(entry.pattern, path))
-        names.push_back(entry.name);
+      if ((entry.kinds & kind) != 0 && entry.pattern.match(path)) names.push_back(entry.name);
     }
     return names;
   };
 }
 
-const TriggerHandler* TriggerRegistry::find(const std::string& name) const {
+Status TriggerRegistry::dispatch(OutboxEvent event) const {
   for (const auto& entry : entries_) {
-    if (entry.name == name) return &entry.handler;
+    if (entry.name != event.handler) continue;
+    event.params = entry.pattern.match(split_segments(event.path)).value_or(PathParams{});
+    return entry.handler(event);
   }
-  return nullptr;
+  return {Code::kInternal, "no handler " + event.handler};
 }
 
 TriggerWorker::TriggerWorker(Store& store, const TriggerRegistry& registry)
@@ -92,9 +78,7 @@ void TriggerWorker::run() {
     auto events = store_.pending_events(64);
     if (!events.ok()) continue;
     for (const auto& event : *events) {
-      const auto* handler = registry_.find(event.handler);
-      Status status = handler != nullptr ? (*handler)(event)
-                                         : Status(Code::kInternal, "no handler " + event.handler);
+      const Status status = registry_.dispatch(event);
       if (!status.ok())
         spdlog::warn("trigger {} failed for {}: {}", event.handler, event.path, status.message());
       (void)store_.finish_event(event.id, status.ok());

@@ -30,12 +30,13 @@ class TriggerRegistry {
 
   // The matcher to install in the store.
   [[nodiscard]] TriggerMatcher matcher() const;
-  [[nodiscard]] const TriggerHandler* find(const std::string& name) const;
+  // Runs the event's handler, with the parameters its pattern captured in `event.params`.
+  [[nodiscard]] Status dispatch(OutboxEvent event) const;
 
  private:
   struct Entry {
     std::string name;
-    std::vector<std::string> pattern;
+    PathPattern pattern;
     unsigned kinds;
     TriggerHandler handler;
   };

@@ -1,5 +1,5 @@
 // The check-in reminder job: who is reminded, on which days, and never twice a day.
-#include "functions/mood/checkin_reminders.h"
+#include "domains/mood/checkin_reminders.h"
 
 #include "mood/store_fixture.h"
 #include "rules/iso_week.h"

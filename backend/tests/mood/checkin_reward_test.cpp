@@ -1,5 +1,5 @@
 // The check-in reward handler: amounts by status, one credit per check-in whatever the events.
-#include "functions/mood/checkin_reward.h"
+#include "domains/mood/checkin_reward.h"
 
 #include "mood/store_fixture.h"
 

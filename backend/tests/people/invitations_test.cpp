@@ -1,5 +1,5 @@
 // Invitations in-process with a controllable clock: acceptance, re-sending and the sweep.
-#include "functions/people/invitations.h"
+#include "domains/people/invitations.h"
 #include "admin/platform.h"
 #include "store/store.h"
 

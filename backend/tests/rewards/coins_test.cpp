@@ -1,6 +1,6 @@
 // The coin primitive over a real store: credits, debits, refusals, retries with the same key and
 // movements racing on one wallet.
-#include "functions/rewards/coins.h"
+#include "domains/rewards/coins.h"
 
 #include "store/store.h"
 

@@ -28,7 +28,7 @@ class SqliteStoreTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void open() {
-    auto store = open_sqlite_store({dir_});
+    auto store = open_sqlite_store({dir_, {"userId"}});
     ASSERT_TRUE(store.ok());
     store_ = std::move(*store);
   }

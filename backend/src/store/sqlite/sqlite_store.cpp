@@ -32,13 +32,6 @@ constexpr std::size_t kWriterCacheDocuments = 4096;
 // How often the writer looks for commits of other processes when it has nothing to do.
 constexpr auto kExternalPollInterval = std::chrono::milliseconds(200);
 
-// Top-level fields that equality and `in` filters use; each has an expression index so that
-// such queries read only the matching rows.
-constexpr std::array<std::string_view, 14> kIndexedFields{
-    "userId",      "status",      "uid",           "type",           "isRead",
-    "senderUid",   "receiverUid", "organizerUid",  "beneficiaryUid", "creatorUid",
-    "opponentUid", "isPublic",    "questionIndex", "gameId"};
-
 std::string index_expression(std::string_view field) {
   return "json_extract(data, '$.\"" + std::string(field) + "\"')";
 }
@@ -158,11 +151,11 @@ bool bind_index_value(Statement& statement, int index, const Value& value) {
 }
 
 // The filter an index can narrow the scan with, if any.
-const Filter* indexable_filter(const Query& query) {
+const Filter* indexable_filter(const Query& query, const std::vector<std::string>& indexed_fields) {
   for (const auto& filter : query.filters) {
     if (filter.field.size() != 1 || filter.op == Filter::Op::kArrayContains) continue;
-    if (std::find(kIndexedFields.begin(), kIndexedFields.end(), filter.field[0]) ==
-        kIndexedFields.end()) {
+    if (std::find(indexed_fields.begin(), indexed_fields.end(), filter.field[0]) ==
+        indexed_fields.end()) {
       continue;
     }
     const auto scalar = [](const Value& v) {
@@ -205,16 +198,16 @@ class SqliteReadView : public ReadView {
 
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
+  SqliteStore(std::filesystem::path file, std::vector<std::string> indexed_fields)
+      : file_(std::move(file)), indexed_fields_(std::move(indexed_fields)) {
     writer_db_ = std::make_unique<Connection>(file_);
     writer_db_->exec(kSchema);
-    for (const auto field : kIndexedFields) {
+    for (const auto& field : indexed_fields_) {
       // Partial: a document without the field costs its writes nothing in this index (most
       // documents carry two or three of these fields). Replaces the full index of earlier data
       // folders.
-      const std::string name(field);
-      writer_db_->exec("DROP INDEX IF EXISTS documents_by_" + name);
-      writer_db_->exec("CREATE INDEX IF NOT EXISTS documents_with_" + name +
+      writer_db_->exec("DROP INDEX IF EXISTS documents_by_" + field);
+      writer_db_->exec("CREATE INDEX IF NOT EXISTS documents_with_" + field +
                        " ON documents (collection, " + index_expression(field) + ") WHERE " +
                        index_expression(field) + " IS NOT NULL");
     }
@@ -242,7 +235,7 @@ class SqliteStore final : public Store {
       std::vector<Document> found;
       std::string sql =
           "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1";
-      const Filter* indexed = indexable_filter(query);
+      const Filter* indexed = indexable_filter(query, indexed_fields_);
       std::size_t values = 0;
       if (indexed != nullptr) {
         values = indexed->op == Filter::Op::kIn ? indexed->value.as_array().size() : 1;
@@ -710,6 +703,9 @@ class SqliteStore final : public Store {
   }
 
   std::filesystem::path file_;
+  // Top-level fields that `==` and `in` filters use; each has an expression index so that such
+  // queries read only the matching rows.
+  std::vector<std::string> indexed_fields_;
   std::unique_ptr<Connection> writer_db_;
   sqlite::DocumentCache cache_{kWriterCacheDocuments};  // writer thread only
   std::thread writer_;
@@ -741,7 +737,7 @@ std::filesystem::path sqlite_store_file(const std::filesystem::path& data_dir) {
 Result<std::unique_ptr<Store>> open_sqlite_store(const StoreOptions& options) {
   try {
     std::filesystem::create_directories(options.data_dir);
-    return std::unique_ptr<Store>(new SqliteStore(sqlite_store_file(options.data_dir)));
+    return std::unique_ptr<Store>(new SqliteStore(sqlite_store_file(options.data_dir), options.indexed_fields));
   } catch (const std::exception& e) {
     spdlog::critical("cannot open the store in {}: {}", options.data_dir.string(), e.what());
     return Status(Code::kUnavailable, std::string("Impossible d'ouvrir la base : ") + e.what());

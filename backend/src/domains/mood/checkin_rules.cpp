@@ -1,5 +1,7 @@
 // Weekly check-ins: the owner creates `{uid}_{weekKey}` once, with valid fields; nobody updates or
 // deletes one; nobody reads another member's check-in (managers see only aggregated statistics).
+#include "domains/mood/checkin_rules.h"
+
 #include "rules/field_checks.h"
 #include "rules/iso_week.h"
 
@@ -146,20 +148,20 @@ Status check_create(const WriteContext& c) {
 
 }  // namespace
 
-void add_checkin_rules(AccessRules& rules) {
-  rules.add({.pattern = "orgs/{orgId}/checkins/{checkinId}",
-             // Decided from the id, so that reading one's own missing check-in is allowed.
-             .read =
-                 [](const ReadContext& c) {
-                   return owns_checkin_id(c.caller, c.params.at("checkinId")) ? allow() : deny();
-                 },
-             .list =
-                 [](const QueryContext& c) {
-                   return query_has_equality(c.query, "userId", c.caller.uid)
-                              ? allow()
-                              : deny("Accès refusé : on ne liste que ses propres check-ins.");
-                 },
-             .create = check_create});
+DocumentRules checkin_rules() {
+  return {.pattern = "orgs/{orgId}/checkins/{checkinId}",
+          // Decided from the id, so that reading one's own missing check-in is allowed.
+          .read =
+              [](const ReadContext& c) {
+                return owns_checkin_id(c.caller, c.params.at("checkinId")) ? allow() : deny();
+              },
+          .list =
+              [](const QueryContext& c) {
+                return query_has_equality(c.query, "userId", c.caller.uid)
+                           ? allow()
+                           : deny("Accès refusé : on ne liste que ses propres check-ins.");
+              },
+          .create = check_create};
 }
 
 }  // namespace quorvel::rules

@@ -6,7 +6,7 @@
 #include "auth/account_pages.h"
 #include "auth/action_codes.h"
 #include "functions/callables.h"
-#include "functions/people/organisation_admin.h"
+#include "domains/people/organisation_admin.h"
 #include "jobs/scheduler.h"
 #include "mail/outbox.h"
 

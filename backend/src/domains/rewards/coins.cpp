@@ -1,4 +1,4 @@
-#include "functions/rewards/coins.h"
+#include "domains/rewards/coins.h"
 
 #include "functions/documents.h"
 #include "store/write.h"

@@ -1,4 +1,4 @@
-#include "functions/people/organisation_admin.h"
+#include "domains/people/organisation_admin.h"
 
 #include "common/base64url.h"
 

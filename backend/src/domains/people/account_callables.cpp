@@ -1,4 +1,4 @@
-#include "functions/people/account_callables.h"
+#include "domains/people/account_callables.h"
 
 namespace quorvel::functions {
 

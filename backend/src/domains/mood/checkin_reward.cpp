@@ -1,6 +1,6 @@
-#include "functions/mood/checkin_reward.h"
+#include "domains/mood/checkin_reward.h"
 
-#include "functions/rewards/coins.h"
+#include "domains/rewards/coins.h"
 #include "rules/iso_week.h"
 #include "store/path.h"
 

@@ -1,4 +1,4 @@
-#include "functions/mood/checkin_reminders.h"
+#include "domains/mood/checkin_reminders.h"
 
 #include "functions/documents.h"
 #include "rules/iso_week.h"

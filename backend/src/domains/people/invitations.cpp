@@ -1,4 +1,4 @@
-#include "functions/people/invitations.h"
+#include "domains/people/invitations.h"
 
 #include "auth/email_address.h"
 #include "auth/password.h"

@@ -1,4 +1,4 @@
-#include "functions/people/account_deletion.h"
+#include "domains/people/account_deletion.h"
 
 #include <spdlog/spdlog.h>
 

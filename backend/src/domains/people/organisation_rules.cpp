@@ -1,4 +1,6 @@
 // The organisation, its services, member profiles and manager scopes.
+#include "domains/people/organisation_rules.h"
+
 #include "rules/field_checks.h"
 #include "rules/stored_file_address.h"
 #include "storage/storage_api.h"
@@ -80,34 +82,30 @@ Status check_profile_update(const WriteContext& c) {
 
 }  // namespace
 
-void add_organisation_rules(AccessRules& rules) {
-  const auto member_reads = [](const ReadContext&) { return allow(); };
-  const auto member_lists = [](const QueryContext&) { return allow(); };
-
-  // Readable by its members even when the organisation is suspended (isActive false), so that the
-  // client can show why. Written only by the server.
-  rules.add({.pattern = "orgs/{orgId}",
-             .read = member_reads,
-             .readable_while_suspended = [](const ReadContext&) { return true; }});
-  rules.add(
-      {.pattern = "orgs/{orgId}/services/{serviceId}", .read = member_reads, .list = member_lists});
-  // While the organisation is suspended a member still reads their own profile: the session
-  // needs it to reach the suspension screen.
-  rules.add({.pattern = "orgs/{orgId}/users/{uid}",
-             .read = member_reads,
-             .list = member_lists,
-             .update = check_profile_update,
-             .readable_while_suspended = [](const ReadContext& c) {
-               return is_self(c.caller, c.params, "uid");
-             }});
-  // Members see who has been invited (colleague lists offer to re-send); only the server writes.
-  rules.add({.pattern = "orgs/{orgId}/invitations/{invitationId}",
-             .read = member_reads,
-             .list = member_lists});
-  // A manager reads only their own scope; a missing one is decided from the path.
-  rules.add({.pattern = "orgs/{orgId}/managerScopes/{uid}", .read = [](const ReadContext& c) {
-               return is_self(c.caller, c.params, "uid") ? allow() : deny();
-             }});
+std::vector<DocumentRules> organisation_rules() {
+  return {
+      // Readable by its members even when the organisation is suspended (isActive false), so
+      // that the client can show why. Written only by the server.
+      {.pattern = "orgs/{orgId}",
+       .read = any_member,
+       .readable_while_suspended = [](const ReadContext&) { return true; }},
+      {.pattern = "orgs/{orgId}/services/{serviceId}", .read = any_member, .list = any_member},
+      // While the organisation is suspended a member still reads their own profile: the session
+      // needs it to reach the suspension screen.
+      {.pattern = "orgs/{orgId}/users/{uid}",
+       .read = any_member,
+       .list = any_member,
+       .update = check_profile_update,
+       .readable_while_suspended =
+           [](const ReadContext& c) { return is_self(c.caller, c.params, "uid"); }},
+      // Members see who has been invited (colleague lists offer to re-send); only the server
+      // writes.
+      {.pattern = "orgs/{orgId}/invitations/{invitationId}",
+       .read = any_member,
+       .list = any_member},
+      // A manager reads only their own scope; a missing one is decided from the path.
+      {.pattern = "orgs/{orgId}/managerScopes/{uid}", .read = owner()},
+  };
 }
 
 }  // namespace quorvel::rules
