@@ -224,6 +224,31 @@ void collect_leaves(const Map& map, FieldPath& prefix,
 
 }  // namespace
 
+Write set_write(ResourcePath path, Map data, bool merge) {
+  Write write;
+  write.op = Write::Op::kSet;
+  write.path = std::move(path);
+  write.data = std::move(data);
+  write.merge = merge;
+  return write;
+}
+
+Write create_write(ResourcePath path, Map data) {
+  Write write = set_write(std::move(path), std::move(data));
+  write.precondition.kind = Precondition::Kind::kNotExists;
+  return write;
+}
+
+Write update_write(ResourcePath path, std::vector<std::pair<FieldPath, Value>> fields) {
+  Write write;
+  write.op = Write::Op::kUpdate;
+  write.path = std::move(path);
+  write.fields = std::move(fields);
+  return write;
+}
+
+Value server_timestamp() { return Transform{Transform::Kind::kServerTimestamp, nullptr}; }
+
 bool requires_existing(const Write& write) {
   return write.op == Write::Op::kUpdate || write.precondition.kind == Precondition::Kind::kExists ||
          write.precondition.kind == Precondition::Kind::kUpdateTime;

@@ -55,6 +55,14 @@ Result<Write> decode_write(const nlohmann::json& json);
 // A set's data, for a write whose head is built by the server (POST /v1/add).
 Status decode_set_data(const nlohmann::json& data, Write& write);
 
+// Writes built by server code from typed values: nothing is encoded or decoded on the way.
+Write set_write(ResourcePath path, Map data, bool merge = false);
+// A set that fails with already-exists when the document is there.
+Write create_write(ResourcePath path, Map data);
+Write update_write(ResourcePath path, std::vector<std::pair<FieldPath, Value>> fields);
+// The commit's time, written where the value stands.
+Value server_timestamp();
+
 // The document's data after the write, or nothing when the write deletes it. `current` is the
 // data before (nullptr when absent); preconditions are checked by the caller.
 Result<std::optional<Map>> apply_write(const Write& write, const Map* current,

@@ -1,87 +1,98 @@
 #include "domains/rewards/coins.h"
 
-#include "functions/documents.h"
+#include "store/path.h"
+#include "store/run_transaction.h"
 #include "store/write.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <random>
-#include <thread>
+#include <optional>
+#include <string>
 
 namespace quorvel::functions::rewards {
 
 namespace {
 
-// Enough for dozens of movements racing on one wallet; each attempt re-reads what changed.
-constexpr int kMaxAttempts = 64;
-
 struct Paths {
-  std::string profile;
-  std::string wallet;
-  std::string ledger_entry;
+  store::ResourcePath profile;
+  store::ResourcePath wallet;
+  store::ResourcePath ledger_entry;
 };
 
-Paths paths_of(const CoinMovement& m) {
+Result<Paths> paths_of(const CoinMovement& m) {
   const std::string org = "orgs/" + m.org_id;
-  return {org + "/users/" + m.uid, org + "/wallets/" + m.uid,
-          org + "/users/" + m.uid + "/ledger/" + m.idempotency_key};
+  ASSIGN_OR_RETURN(auto profile, store::parse_document_path(org + "/users/" + m.uid));
+  ASSIGN_OR_RETURN(auto wallet, store::parse_document_path(org + "/wallets/" + m.uid));
+  ASSIGN_OR_RETURN(auto entry, store::parse_document_path(org + "/users/" + m.uid + "/ledger/" +
+                                                          m.idempotency_key));
+  return Paths{std::move(profile), std::move(wallet), std::move(entry)};
 }
 
-nlohmann::json data_of(const store::Document& document) {
-  if (!document.exists) return nlohmann::json::object();
-  return nlohmann::json::parse(store::encode_map(*document.data));
+const store::Value* field_of(const store::Map* data, std::string_view name) {
+  if (data == nullptr) return nullptr;
+  const auto it = data->find(name);
+  return it == data->end() ? nullptr : &it->second;
 }
 
-std::optional<std::int64_t> whole_number(const nlohmann::json& data, const char* field) {
-  const auto it = data.find(field);
-  if (it == data.end()) return std::nullopt;
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  if (it->is_number_float()) {
-    const double value = it->get<double>();
-    if (std::isfinite(value) && value == std::floor(value)) return static_cast<std::int64_t>(value);
+const store::Map* data_of(const store::Document& document) {
+  return document.exists ? document.data.get() : nullptr;
+}
+
+std::optional<std::int64_t> whole_number(const store::Value* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_integer()) return value->as_integer();
+  if (value->is_double()) {
+    const double number = value->as_double();
+    if (std::isfinite(number) && number == std::floor(number)) {
+      return static_cast<std::int64_t>(number);
+    }
   }
   return std::nullopt;
 }
 
 // The wallet is the book of record; the profile's copy is only used before a wallet exists.
-std::int64_t current_balance(const nlohmann::json& wallet, const nlohmann::json& profile) {
-  if (auto balance = whole_number(wallet, "balance")) return *balance;
-  return whole_number(profile, "dovoVodir").value_or(0);
+std::int64_t current_balance(const store::Map* wallet, const store::Map* profile) {
+  if (auto balance = whole_number(field_of(wallet, "balance"))) return *balance;
+  return whole_number(field_of(profile, "dovoVodir")).value_or(0);
 }
 
-bool has_text(const nlohmann::json& value) { return value.is_string() && !value.empty(); }
+bool has_text(const store::Value* value) {
+  return value != nullptr && value->is_string() && !value->as_string().empty();
+}
 
 // The pending announcement with this credit added. A record already waiting keeps its sources and
 // gains this one; a caption survives only when both credits had one (otherwise the overlay builds
 // its caption from the sources, which then names both).
-nlohmann::json merged_celebration(const nlohmann::json& wallet, const Celebration& celebration,
-                                  std::int64_t amount) {
-  const nlohmann::json details = celebration.details && !celebration.details->empty()
-                                     ? nlohmann::json(*celebration.details)
-                                     : nlohmann::json(nullptr);
-  const auto pending = wallet.find("pendingCelebration");
-  const std::int64_t pending_amount = pending != wallet.end() && pending->is_object()
-                                          ? whole_number(*pending, "amount").value_or(0)
-                                          : 0;
+store::Map merged_celebration(const store::Map* wallet, const Celebration& celebration,
+                              std::int64_t amount) {
+  const store::Value details = celebration.details && !celebration.details->empty()
+                                   ? store::Value(*celebration.details)
+                                   : store::Value(nullptr);
+  const auto* pending = field_of(wallet, "pendingCelebration");
+  const store::Map* pending_data = pending != nullptr && pending->is_map() ? &pending->as_map()
+                                                                           : nullptr;
+  const std::int64_t pending_amount =
+      whole_number(field_of(pending_data, "amount")).value_or(0);
   if (pending_amount <= 0) {
     return {{"amount", amount},
-            {"sources", nlohmann::json::array({celebration.source})},
+            {"sources", store::Array{store::Value(celebration.source)}},
             {"details", details}};
   }
-  nlohmann::json sources = nlohmann::json::array();
-  if (const auto it = pending->find("sources"); it != pending->end() && it->is_array()) {
-    for (const auto& source : *it) {
+  store::Array sources;
+  if (const auto* previous = field_of(pending_data, "sources");
+      previous != nullptr && previous->is_array()) {
+    for (const auto& source : previous->as_array()) {
       if (source.is_string()) sources.push_back(source);
     }
   }
-  sources.push_back(celebration.source);
-  const auto previous = pending->find("details");
-  nlohmann::json merged_details = nullptr;
-  if (previous != pending->end() && has_text(*previous) && has_text(details)) {
-    merged_details = previous->get<std::string>() + " + " + details.get<std::string>();
+  sources.emplace_back(celebration.source);
+  const auto* previous_details = field_of(pending_data, "details");
+  store::Value merged_details = nullptr;
+  if (has_text(previous_details) && has_text(&details)) {
+    merged_details = previous_details->as_string() + " + " + details.as_string();
   }
-  return {{"amount", pending_amount + amount}, {"sources", sources}, {"details", merged_details}};
+  return {{"amount", pending_amount + amount},
+          {"sources", std::move(sources)},
+          {"details", std::move(merged_details)}};
 }
 
 Status validate(const CoinMovement& m) {
@@ -103,79 +114,37 @@ Status validate(const CoinMovement& m) {
   return {};
 }
 
-void back_off(int attempt) {
-  thread_local std::mt19937 random{std::random_device{}()};
-  const int ceiling = std::min(1 << std::min(attempt, 5), 32);
-  std::uniform_int_distribution<int> millis(0, ceiling);
-  std::this_thread::sleep_for(std::chrono::milliseconds(millis(random)));
-}
-
-enum class Outcome { kDone, kRetry };
-
-// One read-check-commit round. Fills `receipt` or `error` when done.
-Outcome attempt(store::Store& store, const CoinMovement& m, const Paths& paths,
-                CoinReceipt& receipt, std::optional<Status>& error) {
-  auto profile = store.get(paths.profile);
-  auto wallet = store.get(paths.wallet);
-  auto entry = store.get(paths.ledger_entry);
-  for (const auto* read : {&profile, &wallet, &entry}) {
-    if (!read->ok()) {
-      error = read->status();
-      return Outcome::kDone;
-    }
-  }
-  if (!profile->exists) {
-    error = Status{Code::kNotFound, "Membre introuvable.", {{"uid", m.uid}}};
-    return Outcome::kDone;
-  }
-  const auto wallet_data = data_of(*wallet);
-  const std::int64_t balance = current_balance(wallet_data, data_of(*profile));
-  if (entry->exists) {  // already paid under this key
-    receipt = {balance, false};
-    return Outcome::kDone;
-  }
+// One read-check-write round: the receipt, with the writes queued in `round`.
+Result<CoinReceipt> plan(store::TransactionRound& round, const CoinMovement& m,
+                         const Paths& paths) {
+  ASSIGN_OR_RETURN(const auto profile, round.get(paths.profile.text));
+  ASSIGN_OR_RETURN(const auto wallet, round.get(paths.wallet.text));
+  ASSIGN_OR_RETURN(const auto entry, round.get(paths.ledger_entry.text));
+  if (!profile.exists) return Status{Code::kNotFound, "Membre introuvable.", {{"uid", m.uid}}};
+  const std::int64_t balance = current_balance(data_of(wallet), data_of(profile));
+  if (entry.exists) return CoinReceipt{balance, false};  // already paid under this key
   const std::int64_t next = is_credit(m.type) ? balance + m.amount : balance - m.amount;
   if (next < 0) {
-    error = Status{Code::kFailedPrecondition,
-                   "Solde insuffisant.",
-                   {{"balance", balance}, {"amount", m.amount}}};
-    return Outcome::kDone;
+    return Status{Code::kFailedPrecondition,
+                  "Solde insuffisant.",
+                  {{"balance", balance}, {"amount", m.amount}}};
   }
 
-  nlohmann::json wallet_fields = {{"balance", next}};
+  store::Map wallet_fields{{"balance", next}};
   if (m.celebration) {
-    wallet_fields["pendingCelebration"] = merged_celebration(wallet_data, *m.celebration, m.amount);
+    wallet_fields["pendingCelebration"] =
+        merged_celebration(data_of(wallet), *m.celebration, m.amount);
   }
-  nlohmann::json ledger_entry = {{"type", ledger_type_name(m.type)},
-                                 {"source", m.source},
-                                 {"amount", m.amount},
-                                 {"createdAt", server_timestamp()}};
+  store::Map ledger_entry{{"type", ledger_type_name(m.type)},
+                          {"source", m.source},
+                          {"amount", m.amount},
+                          {"createdAt", store::server_timestamp()}};
   if (!m.description.empty()) ledger_entry["description"] = m.description;
 
-  store::CommitRequest request;
-  for (const auto& wire : {update_write(paths.profile, {{"dovoVodir", next}}),
-                           set_write(paths.wallet, wallet_fields, true),
-                           create_write(paths.ledger_entry, ledger_entry)}) {
-    auto write = store::decode_write(wire);
-    if (!write.ok()) {
-      error = write.status();
-      return Outcome::kDone;
-    }
-    request.writes.push_back(std::move(*write));
-  }
-  request.reads = {{paths.profile, profile->version},
-                   {paths.wallet, wallet->version},
-                   {paths.ledger_entry, entry->version}};
-  auto committed = store.commit_and_wait(std::move(request));
-  if (committed.ok()) {
-    receipt = {next, true};
-    return Outcome::kDone;
-  }
-  const auto code = committed.status().code();
-  // Another commit changed what was read (or used the same key first): read again.
-  if (code == Code::kAborted || code == Code::kAlreadyExists) return Outcome::kRetry;
-  error = committed.status();
-  return Outcome::kDone;
+  round.write(store::update_write(paths.profile, {{{"dovoVodir"}, next}}));
+  round.write(store::set_write(paths.wallet, std::move(wallet_fields), true));
+  round.write(store::create_write(paths.ledger_entry, std::move(ledger_entry)));
+  return CoinReceipt{next, true};
 }
 
 }  // namespace
@@ -200,16 +169,13 @@ bool is_credit(LedgerType type) {
 
 Result<CoinReceipt> move_coins(store::Store& store, const CoinMovement& movement) {
   if (auto invalid = validate(movement); !invalid.ok()) return invalid;
-  const Paths paths = paths_of(movement);
-  for (int round = 0; round < kMaxAttempts; ++round) {
-    if (round > 0) back_off(round);
-    CoinReceipt receipt;
-    std::optional<Status> error;
-    if (attempt(store, movement, paths, receipt, error) == Outcome::kRetry) continue;
-    if (error) return *error;
-    return receipt;
+  ASSIGN_OR_RETURN(const Paths paths, paths_of(movement));
+  auto receipt = store::run_transaction<CoinReceipt>(
+      store, [&](store::TransactionRound& round) { return plan(round, movement, paths); });
+  if (!receipt.ok() && receipt.status().code() == Code::kAborted) {
+    return Status{Code::kAborted, "Trop de mouvements simultanés, réessayez."};
   }
-  return Status{Code::kAborted, "Trop de mouvements simultanés, réessayez."};
+  return receipt;
 }
 
 }  // namespace quorvel::functions::rewards
