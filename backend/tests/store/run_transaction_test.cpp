@@ -1,0 +1,96 @@
+// run_transaction on a real SQLite store: racing read-then-write rounds lose no update, an error
+// of the round ends the transaction without writing, and a round that writes nothing commits
+// nothing.
+#include "store/path.h"
+#include "store/run_transaction.h"
+#include "store/store.h"
+#include "store/write.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace quorvel::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunTransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorvel-run-transaction-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    store_ = std::move(*open_sqlite_store({dir_}));
+  }
+  void TearDown() override {
+    store_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Adds one to the counter document's `n` from what the round read.
+  Result<std::int64_t> add_one(const std::string& path) {
+    return run_transaction<std::int64_t>(*store_, [&](TransactionRound& round) -> Result<std::int64_t> {
+      ASSIGN_OR_RETURN(const auto counter, round.get(path));
+      const std::int64_t next =
+          (counter.exists ? counter.data->at("n").as_integer() : 0) + 1;
+      round.write(set_write(*parse_document_path(path), Map{{"n", next}}));
+      return next;
+    });
+  }
+
+  std::int64_t stored_n(const std::string& path) {
+    auto document = store_->get(path);
+    return document.ok() && document->exists ? document->data->at("n").as_integer() : -1;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_F(RunTransactionTest, RacingRoundsLoseNoUpdate) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) EXPECT_TRUE(add_one("counters/shared").ok());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(stored_n("counters/shared"), kThreads * kEach);
+}
+
+TEST_F(RunTransactionTest, ARefusingOrEmptyRoundWritesNothing) {
+  ASSERT_TRUE(add_one("counters/c").ok());
+  const struct {
+    const char* name;
+    Status answer;
+  } cases[] = {
+      {"refused", Status{Code::kFailedPrecondition, "non"}},
+      {"nothing to write", Status::Ok()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rounds = 0;
+    auto result = run_transaction<int>(*store_, [&](TransactionRound& round) -> Result<int> {
+      ++rounds;
+      ASSIGN_OR_RETURN(const auto counter, round.get("counters/c"));
+      if (!c.answer.ok()) {
+        round.write(set_write(*parse_document_path("counters/c"), Map{{"n", 99}}));
+        return c.answer;
+      }
+      return 0;
+    });
+    EXPECT_EQ(result.status().code(), c.answer.code());
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(stored_n("counters/c"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::store
