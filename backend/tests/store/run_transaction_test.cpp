@@ -79,7 +79,7 @@ TEST_F(RunTransactionTest, ARefusingOrEmptyRoundWritesNothing) {
     int rounds = 0;
     auto result = run_transaction<int>(*store_, [&](TransactionRound& round) -> Result<int> {
       ++rounds;
-      ASSIGN_OR_RETURN(const auto counter, round.get("counters/c"));
+      RETURN_IF_ERROR(round.get("counters/c"));
       if (!c.answer.ok()) {
         round.write(set_write(*parse_document_path("counters/c"), Map{{"n", 99}}));
         return c.answer;
