@@ -1,8 +1,8 @@
 // run_transaction on a real SQLite store: racing read-then-write rounds lose no update, an error
 // of the round ends the transaction without writing, and a round that writes nothing commits
 // nothing.
-#include "store/path.h"
 #include "store/run_transaction.h"
+#include "store/path.h"
 #include "store/store.h"
 #include "store/write.h"
 
@@ -34,13 +34,13 @@ class RunTransactionTest : public ::testing::Test {
 
   // Adds one to the counter document's `n` from what the round read.
   Result<std::int64_t> add_one(const std::string& path) {
-    return run_transaction<std::int64_t>(*store_, [&](TransactionRound& round) -> Result<std::int64_t> {
-      ASSIGN_OR_RETURN(const auto counter, round.get(path));
-      const std::int64_t next =
-          (counter.exists ? counter.data->at("n").as_integer() : 0) + 1;
-      round.write(set_write(*parse_document_path(path), Map{{"n", next}}));
-      return next;
-    });
+    return run_transaction<std::int64_t>(
+        *store_, [&](TransactionRound& round) -> Result<std::int64_t> {
+          ASSIGN_OR_RETURN(const auto counter, round.get(path));
+          const std::int64_t next = (counter.exists ? counter.data->at("n").as_integer() : 0) + 1;
+          round.write(set_write(*parse_document_path(path), Map{{"n", next}}));
+          return next;
+        });
   }
 
   std::int64_t stored_n(const std::string& path) {

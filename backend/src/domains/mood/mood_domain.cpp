@@ -1,9 +1,9 @@
 #include "domains/mood/mood_domain.h"
 
 #include "common/clock.h"
-#include "domains/mood/checkin_rules.h"
 #include "domains/mood/checkin_reminders.h"
 #include "domains/mood/checkin_reward.h"
+#include "domains/mood/checkin_rules.h"
 
 #include <spdlog/spdlog.h>
 
@@ -37,14 +37,15 @@ void register_mood(DomainRegistry& registry) {
   functions::mood::register_checkin_reward(services->store, services->triggers,
                                            reward_delay_for_tests());
   auto& store = services->store;
-  services->scheduler.every(
-      "mood.checkin-reminders", functions::mood::kReminderIntervalSeconds,
-      [&store](const nlohmann::json&) -> Status {
-        auto sent = functions::mood::send_checkin_reminders(store, epoch_seconds());
-        if (!sent.ok()) return sent.status();
-        if (sent.value() > 0) spdlog::info("check-in reminders sent: {}", sent.value());
-        return Status::Ok();
-      });
+  services->scheduler.every("mood.checkin-reminders", functions::mood::kReminderIntervalSeconds,
+                            [&store](const nlohmann::json&) -> Status {
+                              auto sent =
+                                  functions::mood::send_checkin_reminders(store, epoch_seconds());
+                              if (!sent.ok()) return sent.status();
+                              if (sent.value() > 0)
+                                spdlog::info("check-in reminders sent: {}", sent.value());
+                              return Status::Ok();
+                            });
 }
 
 }  // namespace quorvel::domains

@@ -28,8 +28,8 @@ void register_notifications(DomainRegistry& registry) {
       {.pattern = "orgs/{orgId}/users/{uid}/notifications/{notificationId}",
        .read = rules::owner(),
        .list = rules::owner(),
-       .update = rules::all_of({rules::owner(), rules::only_fields({"isRead", "readAt"}),
-                                marked_read})});
+       .update =
+           rules::all_of({rules::owner(), rules::only_fields({"isRead", "readAt"}), marked_read})});
   registry.add_indexed_field("isRead");
   registry.add_indexed_field("type");
 }

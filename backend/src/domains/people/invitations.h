@@ -5,8 +5,8 @@
 
 #include "auth/account_pages.h"
 #include "auth/action_codes.h"
-#include "functions/callables.h"
 #include "domains/people/organisation_admin.h"
+#include "functions/callables.h"
 #include "jobs/scheduler.h"
 #include "mail/outbox.h"
 

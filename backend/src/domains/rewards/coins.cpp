@@ -68,10 +68,9 @@ store::Map merged_celebration(const store::Map* wallet, const Celebration& celeb
                                    ? store::Value(*celebration.details)
                                    : store::Value(nullptr);
   const auto* pending = field_of(wallet, "pendingCelebration");
-  const store::Map* pending_data = pending != nullptr && pending->is_map() ? &pending->as_map()
-                                                                           : nullptr;
-  const std::int64_t pending_amount =
-      whole_number(field_of(pending_data, "amount")).value_or(0);
+  const store::Map* pending_data =
+      pending != nullptr && pending->is_map() ? &pending->as_map() : nullptr;
+  const std::int64_t pending_amount = whole_number(field_of(pending_data, "amount")).value_or(0);
   if (pending_amount <= 0) {
     return {{"amount", amount},
             {"sources", store::Array{store::Value(celebration.source)}},

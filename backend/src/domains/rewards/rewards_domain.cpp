@@ -19,11 +19,11 @@ Status celebration_cleared(const rules::WriteContext& c) {
 }  // namespace
 
 void register_rewards(DomainRegistry& registry) {
-  registry.add_rules({.pattern = "orgs/{orgId}/wallets/{uid}",
-                      .read = rules::owner(),
-                      .update = rules::all_of({rules::owner(),
-                                               rules::only_fields({"pendingCelebration"}),
-                                               celebration_cleared})});
+  registry.add_rules(
+      {.pattern = "orgs/{orgId}/wallets/{uid}",
+       .read = rules::owner(),
+       .update = rules::all_of(
+           {rules::owner(), rules::only_fields({"pendingCelebration"}), celebration_cleared})});
   registry.add_rules({.pattern = "orgs/{orgId}/users/{uid}/ledger/{entryId}",
                       .read = rules::owner(),
                       .list = rules::owner()});

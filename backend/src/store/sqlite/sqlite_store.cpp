@@ -737,7 +737,8 @@ std::filesystem::path sqlite_store_file(const std::filesystem::path& data_dir) {
 Result<std::unique_ptr<Store>> open_sqlite_store(const StoreOptions& options) {
   try {
     std::filesystem::create_directories(options.data_dir);
-    return std::unique_ptr<Store>(new SqliteStore(sqlite_store_file(options.data_dir), options.indexed_fields));
+    return std::unique_ptr<Store>(
+        new SqliteStore(sqlite_store_file(options.data_dir), options.indexed_fields));
   } catch (const std::exception& e) {
     spdlog::critical("cannot open the store in {}: {}", options.data_dir.string(), e.what());
     return Status(Code::kUnavailable, std::string("Impossible d'ouvrir la base : ") + e.what());
