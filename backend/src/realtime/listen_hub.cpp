@@ -180,6 +180,11 @@ Status ListenHub::evaluate(Target& target) {
   }
   target.fingerprint = fingerprint_of(target.documents);
   target.body.reset();
+  // A read that saw version V saw every commit up to V (commits are serialised).
+  target.reflects_through = 0;
+  for (const auto& document : target.documents) {
+    target.reflects_through = std::max(target.reflects_through, document.version);
+  }
   return Status::Ok();
 }
 
@@ -401,7 +406,8 @@ void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& 
   std::set<Target*> stale;
   for (const auto& change : changes->changes) {
     const auto& path = change.after.path;
-    if (auto it = by_document_.find(path); it != by_document_.end()) {
+    if (auto it = by_document_.find(path);
+        it != by_document_.end() && changes->sequence > it->second->reflects_through) {
       it->second->documents = {change.after};
       if (seen.insert(it->second).second) affected.push_back(it->second);
     }
@@ -411,6 +417,7 @@ void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& 
     for (auto i = first; i != last; ++i) {
       Target* target = i->second;
       if (stale.contains(target)) continue;  // evaluated again below anyway
+      if (changes->sequence <= target->reflects_through) continue;
       const Effect effect = apply_change(*target, change);
       if (effect == Effect::kNone) continue;
       if (effect == Effect::kNeedsQuery) stale.insert(target);
@@ -427,6 +434,7 @@ void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& 
     } else {
       target->fingerprint = fingerprint_of(target->documents);
       target->body.reset();
+      target->reflects_through = changes->sequence;
     }
     const bool is_document = std::holds_alternative<store::ResourcePath>(target->spec.what);
     if (!is_document && target->fingerprint == before) continue;

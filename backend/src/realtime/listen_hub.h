@@ -87,6 +87,10 @@ class ListenHub {
     // The last evaluation: a document, or a query's full result (before per-caller filtering).
     std::vector<store::Document> documents;
     std::string fingerprint;  // paths and versions of `documents`, to skip unchanged snapshots
+    // Every commit up to this sequence is reflected in `documents`. An evaluation can run after
+    // commits whose notices are still queued behind it; replaying those would send an older
+    // snapshot after a newer one.
+    std::int64_t reflects_through = 0;
     std::shared_ptr<const std::string> body;  // serialised once per evaluation, shared
   };
   struct Session {

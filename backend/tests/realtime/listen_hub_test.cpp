@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -247,6 +248,49 @@ TEST_F(ListenHubTest, CommitsOfAnotherProcessReachListeners) {
   EXPECT_EQ(seen[2]["document"]["data"]["at"], 3);
 }
 
+// Holds the hub thread inside its first delivery until released.
+class GateSink : public Sink {
+ public:
+  void deliver(Outgoing) override {
+    if (entered_) return;
+    entered_ = true;
+    inside_.set_value();
+    release_.get_future().wait();
+  }
+  std::promise<void> inside_;
+  std::promise<void> release_;
+
+ private:
+  bool entered_ = false;
+};
+
+// A target first read after commits whose notices are still queued: the read already holds them,
+// so replaying them must not send an older snapshot after the newer one.
+TEST_F(ListenHubTest, ATargetReadAfterQueuedCommitsNeverGoesBackInTime) {
+  auto gate = std::make_shared<GateSink>();
+  auto inside = gate->inside_.get_future();
+  auto sink = std::make_shared<CollectingSink>();
+  hub_->set_caller(1, auth::Caller{"bob", std::nullopt, {}});
+  hub_->listen(1, gate, 1, {*store::parse_document_path("posts/gate")});
+  inside.wait();
+  hub_->listen(1, sink, 2, {*store::parse_document_path("posts/p")});
+  hub_->listen(1, sink, 3, {query(R"({"collection":"posts","orderBy":[{"field":"at"}]})")});
+  write(R"({"op":"set","path":"posts/p","data":{"at":1}})");
+  write(R"({"op":"set","path":"posts/p","data":{"at":2}})");
+  gate->release_.set_value();
+  hub_->flush();
+  write(R"({"op":"set","path":"posts/p","data":{"at":3}})");
+  hub_->flush();
+  std::map<int, std::vector<int>> seen;  // target → the `at` of each snapshot
+  for (const auto& m : sink->take()) {
+    const int target = m["targetId"].get<int>();
+    if (target == 2) seen[target].push_back(m["document"]["data"]["at"].get<int>());
+    if (target == 3) seen[target].push_back(m["documents"][0]["data"]["at"].get<int>());
+  }
+  EXPECT_EQ(seen[2], (std::vector<int>{2, 3}));
+  EXPECT_EQ(seen[3], (std::vector<int>{2, 3}));
+}
+
 // Targets spread over several hubs: each keeps its snapshots in commit order, an id closed on one
 // hub and opened again elsewhere hears only its new target, and a dropped session hears nothing.
 TEST_F(ListenHubTest, APoolOfHubsKeepsEachTargetInCommitOrder) {
@@ -259,6 +303,7 @@ TEST_F(ListenHubTest, APoolOfHubsKeepsEachTargetInCommitOrder) {
   for (int t = 0; t < kTargets; ++t) {
     pool.listen(1, sink, t + 1, {*store::parse_document_path("posts/p" + std::to_string(t))});
   }
+  pool.flush();  // every first snapshot taken before the writes
   for (int round = 1; round <= kRounds; ++round) {
     for (int t = 0; t < kTargets; ++t) {
       write(R"({"op":"set","path":"posts/p)" + std::to_string(t) + R"(","data":{"at":)" +
