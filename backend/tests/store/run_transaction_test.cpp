@@ -56,6 +56,7 @@ TEST_F(RunTransactionTest, RacingRoundsLoseNoUpdate) {
   constexpr int kThreads = 8;
   constexpr int kEach = 10;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kEach; ++i) EXPECT_TRUE(add_one("counters/shared").ok());
