@@ -1,0 +1,105 @@
+#include "store/sqlite/query_plan.h"
+
+#include "store/sqlite/schema.h"
+
+#include <algorithm>
+
+namespace quorvel::store::sqlite {
+
+namespace {
+
+using quorvel::sqlite::Statement;
+
+bool bind_index_value(Statement& statement, int index, const Value& value) {
+  if (value.is_string()) {
+    statement.bind(index, std::string_view(value.as_string()));
+  } else if (value.is_bool()) {
+    statement.bind(index, std::int64_t{value.as_bool() ? 1 : 0});
+  } else if (value.is_integer()) {
+    statement.bind(index, value.as_integer());
+  } else if (value.is_double()) {
+    statement.bind(index, value.as_double());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The filter an index can narrow the scan with, if any.
+const Filter* indexable_filter(const Query& query, const std::vector<std::string>& indexed_fields) {
+  for (const auto& filter : query.filters) {
+    if (filter.field.size() != 1 || filter.op == Filter::Op::kArrayContains) continue;
+    if (std::find(indexed_fields.begin(), indexed_fields.end(), filter.field[0]) ==
+        indexed_fields.end()) {
+      continue;
+    }
+    const auto scalar = [](const Value& v) {
+      return v.is_string() || v.is_bool() || v.is_number();
+    };
+    bool ok = true;
+    if (filter.op == Filter::Op::kEqual) ok = scalar(filter.value);
+    if (filter.op == Filter::Op::kIn) {
+      for (const auto& v : filter.value.as_array()) ok = ok && scalar(v);
+    }
+    if (ok) return &filter;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<Document> run_query(quorvel::sqlite::Connection& db, const Query& query,
+                                const std::vector<std::string>& indexed_fields,
+                                const std::function<bool(const Document&)>& visible,
+                                UndecodableLog& log) {
+  std::vector<Document> found;
+  std::string sql =
+      "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1";
+  const Filter* indexed = indexable_filter(query, indexed_fields);
+  std::size_t values = 0;
+  if (indexed != nullptr) {
+    values = indexed->op == Filter::Op::kIn ? indexed->value.as_array().size() : 1;
+    sql += " AND " + index_expression(indexed->field[0]) + " IN (";
+    for (std::size_t i = 0; i < values; ++i) sql += (i == 0 ? "?" : ",?") + std::to_string(i + 2);
+    sql += ")";
+  }
+  auto statement = db.prepare(sql);
+  statement.bind(1, std::string_view(query.collection.text));
+  if (indexed != nullptr) {
+    if (indexed->op == Filter::Op::kIn) {
+      for (std::size_t i = 0; i < values; ++i) {
+        bind_index_value(statement, static_cast<int>(i + 2), indexed->value.as_array()[i]);
+      }
+    } else {
+      bind_index_value(statement, 2, indexed->value);
+    }
+  }
+  const std::string prefix = query.collection.text + "/";
+  while (statement.step()) {
+    auto read = read_row(prefix + std::string(statement.text_view(0)), statement, 1);
+    if (!read) {
+      log.report(prefix + std::string(statement.text_view(0)));
+      continue;
+    }
+    Document& document = *read;
+    const auto view = document.view();
+    if (!matches(query, view) || !after_cursor(query, view)) continue;
+    if (visible && !visible(document)) continue;
+    found.push_back(std::move(document));
+  }
+  statement.reset();
+  const auto order = query.effective_order();
+  const auto less = [&order](const Document& a, const Document& b) {
+    return compare_in_order(order, a.view(), b.view()) < 0;
+  };
+  if (query.limit && *query.limit < found.size()) {
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(*query.limit),
+                      found.end(), less);
+    found.resize(*query.limit);
+  } else {
+    std::sort(found.begin(), found.end(), less);
+  }
+  return found;
+}
+
+}  // namespace quorvel::store::sqlite

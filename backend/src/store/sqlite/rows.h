@@ -1,0 +1,58 @@
+// Documents read from the SQLite engine's rows.
+#pragma once
+
+#include "common/sqlite.h"
+#include "store/sqlite/document_cache.h"
+#include "store/store.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace quorvel::store::sqlite {
+
+// Stored documents that cannot be decoded (written by a faulty version, or edited by hand). Reads
+// leave them out instead of failing every query of their collection; each is logged once, by
+// path only, and `quorvel-server admin check` lists them all.
+class UndecodableLog {
+ public:
+  void report(const std::string& path);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string, std::less<>> reported_;
+};
+
+// Whether a row's stored data decodes; `data` receives it when it does.
+bool decodes(std::string_view stored, Map& data);
+
+// The document of a row (data, create_time, update_time, version from `first_column` on), or
+// nothing when its data cannot be decoded.
+std::optional<Document> read_row(std::string path, quorvel::sqlite::Statement& row,
+                                 int first_column);
+
+// The document at `path`, absent or not; an undecodable one is an error.
+Result<Document> read_document(quorvel::sqlite::Connection& db, std::string_view path,
+                               UndecodableLog& log);
+
+// Reads through the writer's cache: a document read once in the transaction is not read again.
+Result<Document> read_cached(quorvel::sqlite::Connection& db, DocumentCache& cache,
+                             std::string_view path, UndecodableLog& log);
+
+// What the access rules read during a commit: the writer's transaction, through its cache.
+class WriterReadView : public ReadView {
+ public:
+  WriterReadView(quorvel::sqlite::Connection& db, DocumentCache& cache, UndecodableLog& log)
+      : db_(db), cache_(cache), log_(log) {}
+  Result<Document> get(std::string_view path) override;
+
+ private:
+  quorvel::sqlite::Connection& db_;
+  DocumentCache& cache_;
+  UndecodableLog& log_;
+};
+
+}  // namespace quorvel::store::sqlite
