@@ -3,6 +3,7 @@
 #include "store/path.h"
 #include "store/query.h"
 #include "store/value.h"
+#include "store/value_codec.h"
 #include "store/write.h"
 
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #include "common/json_nesting.h"
 #include "store/query.h"
 #include "store/value.h"
+#include "store/value_codec.h"
 #include "store/write.h"
 
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 // Prints the median and worst time of each case.
 #include "domains/registry.h"
 #include "store/store.h"
+#include "store/value_codec.h"
 
 #include <unistd.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 #include "net/document_api.h"
 
 #include "net/request_caller.h"
+#include "store/value_codec.h"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>

@@ -2,6 +2,7 @@
 
 #include "store/path.h"
 #include "store/value.h"
+#include "store/value_codec.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,5 @@
 #include "realtime/listen_hub.h"
+#include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,5 +1,6 @@
 #include "store/commit_checks.h"
 
+#include "store/value_codec.h"
 #include "store/write.h"
 
 namespace quorvel::store {

@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/value_codec.h"
 
 #include <future>
 

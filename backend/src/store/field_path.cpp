@@ -1,6 +1,7 @@
 #include "store/field_path.h"
 
 #include "store/path.h"
+#include "store/value_codec.h"
 
 #include <nlohmann/json.hpp>
 

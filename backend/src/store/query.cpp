@@ -1,4 +1,5 @@
 #include "store/query.h"
+#include "store/value_codec.h"
 
 #include <nlohmann/json.hpp>
 

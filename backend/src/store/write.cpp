@@ -1,5 +1,6 @@
 #include "store/write.h"
 
+#include "store/value_codec.h"
 #include "store/value_set.h"
 
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 #include "store/field_path.h"
 #include "store/path.h"
 #include "store/value.h"
+#include "store/value_codec.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -3,6 +3,7 @@
 
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "store/value_codec.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

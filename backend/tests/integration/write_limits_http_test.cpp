@@ -1,6 +1,7 @@
 // The limits of one write over HTTP: a caller without access is refused before the write's values
 // are looked at, and a member is refused just past each limit and served at it.
 #include "documents_fixture.h"
+#include "store/value_codec.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/store.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

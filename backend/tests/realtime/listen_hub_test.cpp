@@ -3,6 +3,7 @@
 #include "realtime/listen_hub.h"
 #include "realtime/listen_hub_pool.h"
 #include "rules/field_checks.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

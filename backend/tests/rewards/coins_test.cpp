@@ -3,6 +3,7 @@
 #include "domains/rewards/coins.h"
 
 #include "store/store.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

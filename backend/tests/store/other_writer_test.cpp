@@ -3,6 +3,7 @@
 // runs the trigger events the other recorded.
 #include "store/store.h"
 #include "store/triggers.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // Query decoding and evaluation: filters, order with missing and mixed types, cursors.
 #include "store/query.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

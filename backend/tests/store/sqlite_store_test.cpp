@@ -1,6 +1,7 @@
 // The SQLite engine: commits, preconditions, transaction conflicts, queries, observers, reopening.
 #include "common/sqlite.h"
 #include "store/store.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // Values: wire decoding and encoding, and the total order of the query engine.
 #include "store/value.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,6 @@
 // Writes: decoding, merge, nested field paths and transforms, as a table of cases.
 #include "store/write.h"
+#include "store/value_codec.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

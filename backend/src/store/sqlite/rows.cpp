@@ -1,4 +1,5 @@
 #include "store/sqlite/rows.h"
+#include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
 

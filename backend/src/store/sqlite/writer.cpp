@@ -4,6 +4,7 @@
 #include "store/commit_checks.h"
 #include "store/sqlite/outbox.h"
 #include "store/sqlite/sqlite_store.h"
+#include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
 
