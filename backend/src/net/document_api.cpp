@@ -86,29 +86,11 @@ asio::awaitable<std::optional<http::Response>> DocumentApi::handle(const http::R
                      name == "beginTransaction" || name == "rollback";
   if (!known) co_return std::nullopt;
 
-  Reply reply;
-  if (request.method() != http::verb::post) {
-    reply.status = Status(Code::kInvalidArgument, "Méthode POST attendue.");
-  } else if (auto caller = caller_from_header(request[http::field::authorization], verifier_);
-             !caller.ok()) {
-    reply.status = caller.status();
-  } else if (auto body = store::parse_json(request.body()); !body.ok()) {
-    reply.status = body.status();
-  } else if (!body->is_object()) {
-    reply.status = invalid_argument("Le corps de la requête est un objet JSON.");
-  } else if (name == "get") {
-    reply = get(*caller, *body);
-  } else if (name == "query") {
-    reply = query(*caller, *body);
-  } else if (name == "commit") {
-    reply = co_await commit(*caller, *body);
-  } else if (name == "add") {
-    reply = co_await add(*caller, *body);
-  } else if (name == "beginTransaction") {
-    reply = begin_transaction(*caller, *body);
-  } else {
-    reply = rollback(*caller, *body);
-  }
+  // `request` and `name` outlive the job: this coroutine waits for it.
+  Step step =
+      co_await workers_.run<Step>([this, &request, name] { return prepare(request, name); });
+  Reply reply =
+      step.commit ? co_await finish_commit(std::move(*step.commit)) : std::move(step.reply);
   if (!reply.status.ok()) {
     co_return http::make_json_response(request,
                                        static_cast<http::status>(http_status(reply.status.code())),
@@ -117,6 +99,26 @@ asio::awaitable<std::optional<http::Response>> DocumentApi::handle(const http::R
   // `reply.body` is moved once; the analyzer mistakes the coroutine frame's copy for a second move.
   // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move)
   co_return http::make_json_response(request, http::status::ok, std::move(reply.body));
+}
+
+DocumentApi::Step DocumentApi::prepare(const http::Request& request, std::string_view name) {
+  if (request.method() != http::verb::post) {
+    return {{Status(Code::kInvalidArgument, "Méthode POST attendue."), {}}, {}};
+  }
+  auto caller = caller_from_header(request[http::field::authorization], verifier_);
+  if (!caller.ok()) return {{caller.status(), {}}, {}};
+  auto body = store::parse_json(request.body());
+  if (!body.ok()) return {{body.status(), {}}, {}};
+  if (!body->is_object()) {
+    return {{invalid_argument("Le corps de la requête est un objet JSON."), {}}, {}};
+  }
+  if (name == "get") return {get(*caller, *body), {}};
+  if (name == "query") return {query(*caller, *body), {}};
+  if (name == "beginTransaction") return {begin_transaction(*caller, *body), {}};
+  if (name == "rollback") return {rollback(*caller, *body), {}};
+  auto pending = name == "commit" ? prepare_commit(*caller, *body) : prepare_add(*caller, *body);
+  if (!pending.ok()) return {{pending.status(), {}}, {}};
+  return {{}, std::move(*pending)};
 }
 
 DocumentApi::Reply DocumentApi::get(const Caller& caller, const nlohmann::json& body) {
@@ -190,22 +192,23 @@ asio::awaitable<Result<store::CommitResult>> DocumentApi::run_commit(const Calle
   co_return co_await await_commit(store_, std::move(request));
 }
 
-asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
-                                                        const nlohmann::json& body) {
-  if (auto s = check_keys(body, {"writes", "transaction"}); !s.ok()) co_return Reply{s, {}};
+Result<DocumentApi::PendingCommit> DocumentApi::prepare_commit(const Caller& caller,
+                                                               const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"writes", "transaction"}); !s.ok()) return s;
   Status status;
   const auto transaction = transaction_of(body, status);
-  if (!status.ok()) co_return Reply{status, {}};
+  if (!status.ok()) return status;
   if (!body.contains("writes") || !body["writes"].is_array() || body["writes"].empty()) {
-    co_return Reply{invalid_argument("Liste d'écritures non vide attendue."), {}};
+    return invalid_argument("Liste d'écritures non vide attendue.");
   }
   if (body["writes"].size() > store::kMaxWritesPerCommit) {
-    co_return Reply{invalid_argument("500 écritures au plus par validation."), {}};
+    return invalid_argument("500 écritures au plus par validation.");
   }
   // Heads first (what and where), then the caller's right to write there, and only then the
   // values: a refused caller costs no work that grows with them.
   const auto& writes = body["writes"];
-  store::CommitRequest request;
+  PendingCommit pending{caller, {}, std::nullopt};
+  auto& request = pending.request;
   request.writes.reserve(writes.size());
   for (std::size_t i = 0; i < writes.size(); ++i) {
     auto head = store::decode_write_head(writes[i]);
@@ -213,56 +216,57 @@ asio::awaitable<DocumentApi::Reply> DocumentApi::commit(const Caller& caller,
     if (!failed.ok()) {
       if (head.ok()) failed.details()["path"] = head->path.text;
       failed.details()["index"] = i;
-      co_return Reply{failed, {}};
+      return failed;
     }
     request.writes.push_back(std::move(*head));
   }
   for (std::size_t i = 0; i < writes.size(); ++i) {
     if (Status failed = store::decode_write_values(writes[i], request.writes[i]); !failed.ok()) {
       failed.details()["index"] = i;
-      co_return Reply{failed, {}};
+      return failed;
     }
   }
   if (transaction) {
     auto reads = transactions_.finish(owner_of(caller), *transaction);
-    if (!reads.ok()) co_return Reply{reads.status(), {}};
+    if (!reads.ok()) return reads.status();
     request.reads = std::move(*reads);
   }
-  auto result = co_await run_commit(caller, std::move(request));
-  if (!result.ok()) co_return Reply{result.status(), {}};
-  co_return Reply{Status::Ok(), encode_commit_result(*result)};
+  return pending;
 }
 
-asio::awaitable<DocumentApi::Reply> DocumentApi::add(const Caller& caller,
-                                                     const nlohmann::json& body) {
-  if (auto s = check_keys(body, {"collection", "data"}); !s.ok()) co_return Reply{s, {}};
+Result<DocumentApi::PendingCommit> DocumentApi::prepare_add(const Caller& caller,
+                                                            const nlohmann::json& body) {
+  if (auto s = check_keys(body, {"collection", "data"}); !s.ok()) return s;
   if (!body.contains("collection") || !body["collection"].is_string() || !body.contains("data")) {
-    co_return Reply{invalid_argument("collection et data attendus."), {}};
+    return invalid_argument("collection et data attendus.");
   }
   auto collection = store::parse_collection_path(body["collection"].get<std::string>());
-  if (!collection.ok()) co_return Reply{collection.status(), {}};
-  const std::string id = store::generate_id();
+  if (!collection.ok()) return collection.status();
+  std::string id = store::generate_id();
   auto path = store::parse_document_path(collection->text + "/" + id);
-  if (!path.ok()) co_return Reply{path.status(), {}};
+  if (!path.ok()) return path.status();
   store::Write write;
   write.op = store::Write::Op::kSet;
   write.path = std::move(*path);
   write.precondition.kind = store::Precondition::Kind::kNotExists;
   if (Status verdict = rules_.may_attempt_write(caller, write); !verdict.ok()) {
     verdict.details()["path"] = collection->text;
-    co_return Reply{verdict, {}};
+    return verdict;
   }
-  if (Status failed = store::decode_set_data(body["data"], write); !failed.ok()) {
-    co_return Reply{failed, {}};
-  }
-  store::CommitRequest request;
-  request.writes.push_back(std::move(write));
-  auto result = co_await run_commit(caller, std::move(request));
+  if (Status failed = store::decode_set_data(body["data"], write); !failed.ok()) return failed;
+  PendingCommit pending{caller, {}, std::move(id)};
+  pending.request.writes.push_back(std::move(write));
+  return pending;
+}
+
+asio::awaitable<DocumentApi::Reply> DocumentApi::finish_commit(PendingCommit pending) {
+  auto result = co_await run_commit(pending.caller, std::move(pending.request));
   if (!result.ok()) co_return Reply{result.status(), {}};
+  if (!pending.added_id) co_return Reply{Status::Ok(), encode_commit_result(*result)};
   std::string out = R"({"path":)";
   store::encode_string(result->writes[0].path, out);
   out += R"(,"id":)";
-  store::encode_string(id, out);
+  store::encode_string(*pending.added_id, out);
   out += R"(,"updateTime":)";
   store::encode_timestamp(result->commit_time, out);
   out += R"(,"version":)" + std::to_string(result->sequence) + "}";

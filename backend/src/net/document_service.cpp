@@ -3,6 +3,8 @@
 #include "domains/registry.h"
 #include "net/request_caller.h"
 
+#include <algorithm>
+
 namespace quorvel::net {
 
 Result<std::unique_ptr<DocumentService>> DocumentService::open(
@@ -28,6 +30,8 @@ DocumentService::DocumentService(std::unique_ptr<store::Store> store,
 }
 
 DocumentService::~DocumentService() {
+  // Reads still running finish before the store closes.
+  workers_.reset();
   if (worker_) worker_->stop();
   // Finish the queued commits while the hub and the worker still exist, then stop them.
   store_->close();
@@ -39,7 +43,10 @@ DocumentService::~DocumentService() {
 }
 
 void DocumentService::install(HttpServer& server) {
-  api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_);
+  // One thread per lane (two at least): reads use every core, and a slow one leaves room for
+  // others.
+  workers_ = std::make_unique<WorkerPool>(std::max<std::size_t>(2, default_lane_count()));
+  api_ = std::make_unique<DocumentApi>(*store_, rules_, verifier_, *workers_);
   api_->install(server);
   hub_ = std::make_unique<realtime::ListenHubPool>(*store_, rules_, realtime::default_hub_count());
   // Before the hubs: they evaluate each commit with the organisations' status that commit set.

@@ -7,6 +7,7 @@
 #include "net/document_api.h"
 #include "net/http_server.h"
 #include "net/listen_threads.h"
+#include "net/worker_pool.h"
 #include "realtime/listen_hub_pool.h"
 #include "rules/organisation_status.h"
 #include "rules/rules.h"
@@ -45,6 +46,8 @@ class DocumentService {
   std::unique_ptr<rules::OrganisationStatus> organisations_;
   rules::AccessRules rules_;
   store::TriggerRegistry triggers_;
+  // The document requests' blocking part (docs/backend-threads.md); joined before the store closes.
+  std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<DocumentApi> api_;
   std::unique_ptr<realtime::ListenHubPool> hub_;
   std::unique_ptr<ListenThreads> listen_threads_;

@@ -3,6 +3,7 @@
 #include "net/cors.h"
 #include "net/io_lanes.h"
 #include "net/static_files.h"
+#include "net/worker_pool.h"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/co_spawn.hpp>
@@ -132,6 +133,12 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     std::optional<http::Response> answered;
     try {
       answered = co_await answer(request);
+    } catch (const WorkerPool::Full&) {
+      // The blocking work behind this request would wait too long: the client retries later.
+      answered = http::make_json_response(
+          request, http::status::service_unavailable,
+          R"({"error":{"code":"unavailable","message":"Serveur occupé, réessayez dans un instant.","details":{}}})");
+      answered->set(http::field::retry_after, "1");
     } catch (const std::exception& e) {
       // A fault in one handler answers this request only; the connection goes on.
       spdlog::error("request {} failed: {}", std::string(request.target()), e.what());

@@ -10,17 +10,12 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <type_traits>
 
 namespace quorvel::storage {
 
@@ -32,32 +27,6 @@ constexpr std::string_view kUploadPath = "/v1/storage/upload";
 constexpr std::string_view kDownloadUrlPath = "/v1/storage/downloadUrl";
 constexpr std::string_view kObjectPrefix = "/v1/storage/o/";
 constexpr std::size_t kMaxCacheControlBytes = 256;
-
-// Runs blocking `work` on `pool` and resumes the calling coroutine on its own executor.
-// `work` returns a Result; an exception becomes internal.
-template <typename Work>
-asio::awaitable<std::invoke_result_t<Work&>> on_pool(asio::thread_pool& pool, Work work) {
-  using Value = std::invoke_result_t<Work&>;
-  using Boxed = std::shared_ptr<Value>;
-  Boxed outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Boxed)>(
-      [&pool, &work](auto handler) {
-        // The coroutine's own executor, where it must resume.
-        auto executor = asio::get_associated_executor(handler);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        asio::post(pool, [shared, executor, &work]() {
-          Boxed boxed;
-          try {
-            boxed = std::make_shared<Value>(work());
-          } catch (const std::exception& e) {
-            spdlog::error("file storage: {}", e.what());
-            boxed = std::make_shared<Value>(Status{Code::kInternal, "Erreur interne du serveur."});
-          }
-          asio::post(executor, [shared, boxed]() mutable { (*shared)(boxed); });
-        });
-      },
-      asio::use_awaitable);
-  co_return std::move(*outcome);
-}
 
 Status method_error(std::string_view expected) {
   return Status{Code::kInvalidArgument, "Méthode " + std::string(expected) + " attendue."};
@@ -161,7 +130,7 @@ Status StorageApi::check_organisation_active(std::string_view name) const {
                 nlohmann::json{{"reason", "organisation-suspended"}, {"name", std::string(name)}}};
 }
 
-StorageApi::~StorageApi() { disk_.join(); }
+StorageApi::~StorageApi() = default;
 
 void StorageApi::install(net::HttpServer& server) {
   server.add_async_route([this](const http::Request& request) { return handle(request); });
@@ -169,12 +138,22 @@ void StorageApi::install(net::HttpServer& server) {
 
 asio::awaitable<std::optional<http::Response>> StorageApi::handle(const http::Request& request) {
   const auto path = http::target_path(request);
-  if (path == kUploadPath) co_return co_await upload(request);
-  if (path == kDownloadUrlPath) co_return co_await download_url(request);
-  if (path.starts_with(kObjectPrefix)) {
-    co_return co_await download(request, path.substr(kObjectPrefix.size()));
+  if (path != kUploadPath && path != kDownloadUrlPath && !path.starts_with(kObjectPrefix)) {
+    co_return std::nullopt;
   }
-  co_return std::nullopt;
+  // The token check and the file index read SQLite, the bytes come from disk: the whole request
+  // runs on the disk pool. `request` outlives the job: this coroutine waits for it.
+  co_return co_await disk_.run<std::optional<http::Response>>(
+      [this, &request, path]() -> std::optional<http::Response> {
+        try {
+          if (path == kUploadPath) return upload(request);
+          if (path == kDownloadUrlPath) return download_url(request);
+          return download(request, path.substr(kObjectPrefix.size()));
+        } catch (const std::exception& e) {
+          spdlog::error("file storage: {}", e.what());
+          return http::error_answer(request, Status{Code::kInternal, "Erreur interne du serveur."});
+        }
+      });
 }
 
 std::string StorageApi::download_address(const http::Request& request,
@@ -190,29 +169,28 @@ std::string StorageApi::download_address(const http::Request& request,
          "?token=" + object.download_token;
 }
 
-asio::awaitable<http::Response> StorageApi::upload(const http::Request& request) {
+http::Response StorageApi::upload(const http::Request& request) {
   if (request.method() != http::verb::post)
-    co_return http::error_answer(request, method_error("POST"));
+    return http::error_answer(request, method_error("POST"));
   auto caller = signed_in_caller(request, verifier_);
-  if (!caller.ok()) co_return http::error_answer(request, caller.status());
+  if (!caller.ok()) return http::error_answer(request, caller.status());
   const auto name = http::query_parameter(request, "name");
   if (!name) {
-    co_return http::error_answer(
+    return http::error_answer(
         request, Status{Code::kInvalidArgument, "Nom de fichier manquant (paramètre name)."});
   }
   if (auto valid = check_object_name(*name); !valid.ok()) {
-    co_return http::error_answer(request, valid);
+    return http::error_answer(request, valid);
   }
   const auto content_type = normalise_content_type(request[http::field::content_type]);
   if (content_type.empty()) {
-    co_return http::error_answer(request,
-                                 Status{Code::kInvalidArgument, "Type de contenu manquant."});
+    return http::error_answer(request, Status{Code::kInvalidArgument, "Type de contenu manquant."});
   }
   std::optional<std::string> cache_control;
   if (const auto header = request["X-Cache-Control"]; !header.empty()) {
     if (!is_valid_cache_control(header)) {
-      co_return http::error_answer(request,
-                                   Status{Code::kInvalidArgument, "X-Cache-Control invalide."});
+      return http::error_answer(request,
+                                Status{Code::kInvalidArgument, "X-Cache-Control invalide."});
     }
     cache_control = std::string(header);
   }
@@ -221,17 +199,15 @@ asio::awaitable<http::Response> StorageApi::upload(const http::Request& request)
       !allowed.ok()) {
     auto answer = http::error_answer(request, allowed);
     if (allowed.details().contains("maxBytes")) answer.result(http::status::payload_too_large);
-    co_return answer;
+    return answer;
   }
   if (auto active = check_organisation_active(*name); !active.ok()) {
-    co_return http::error_answer(request, active);
+    return http::error_answer(request, active);
   }
-  auto stored = co_await on_pool(disk_, [&] {
-    return objects_.put(*name, bytes, content_type, cache_control, quota_for(*name));
-  });
-  if (!stored.ok()) co_return http::error_answer(request, stored.status());
+  auto stored = objects_.put(*name, bytes, content_type, cache_control, quota_for(*name));
+  if (!stored.ok()) return http::error_answer(request, stored.status());
   const auto& object = stored.value();
-  co_return http::json_answer(
+  return http::json_answer(
       request, {{"name", object.name},
                 {"size", object.size},
                 {"contentType", object.content_type},
@@ -241,55 +217,53 @@ asio::awaitable<http::Response> StorageApi::upload(const http::Request& request)
                 {"downloadURL", download_address(request, object)}});
 }
 
-asio::awaitable<http::Response> StorageApi::download_url(const http::Request& request) {
+http::Response StorageApi::download_url(const http::Request& request) {
   if (request.method() != http::verb::post)
-    co_return http::error_answer(request, method_error("POST"));
+    return http::error_answer(request, method_error("POST"));
   auto caller = signed_in_caller(request, verifier_);
-  if (!caller.ok()) co_return http::error_answer(request, caller.status());
+  if (!caller.ok()) return http::error_answer(request, caller.status());
   auto body = http::parse_json_object(request);
-  if (!body.ok()) co_return http::error_answer(request, body.status());
+  if (!body.ok()) return http::error_answer(request, body.status());
   const auto& name = body.value()["name"];
   if (!name.is_string()) {
-    co_return http::error_answer(request,
-                                 Status{Code::kInvalidArgument, "Nom de fichier attendu (name)."});
+    return http::error_answer(request,
+                              Status{Code::kInvalidArgument, "Nom de fichier attendu (name)."});
   }
   const auto text = name.get<std::string>();
   if (auto valid = check_object_name(text); !valid.ok()) {
-    co_return http::error_answer(request, valid);
+    return http::error_answer(request, valid);
   }
   if (auto allowed = check_download_url(caller.value(), text); !allowed.ok()) {
-    co_return http::error_answer(request, allowed);
+    return http::error_answer(request, allowed);
   }
   if (auto active = check_organisation_active(text); !active.ok()) {
-    co_return http::error_answer(request, active);
+    return http::error_answer(request, active);
   }
-  auto found = co_await on_pool(disk_, [&] { return objects_.find(text); });
-  if (!found.ok()) co_return http::error_answer(request, found.status());
+  auto found = objects_.find(text);
+  if (!found.ok()) return http::error_answer(request, found.status());
   if (!found.value()) {
-    co_return http::error_answer(
+    return http::error_answer(
         request, Status{Code::kNotFound, "Fichier introuvable.", nlohmann::json{{"name", text}}});
   }
-  co_return http::json_answer(request,
-                              {{"downloadURL", download_address(request, *found.value())}});
+  return http::json_answer(request, {{"downloadURL", download_address(request, *found.value())}});
 }
 
-asio::awaitable<http::Response> StorageApi::download(const http::Request& request,
-                                                     std::string_view encoded_name) {
+http::Response StorageApi::download(const http::Request& request, std::string_view encoded_name) {
   const bool head = request.method() == http::verb::head;
   if (!head && request.method() != http::verb::get) {
-    co_return http::error_answer(request, method_error("GET"));
+    return http::error_answer(request, method_error("GET"));
   }
   // A wrong token and a missing object look the same, so addresses cannot be probed.
   const Status missing{Code::kNotFound, "Fichier introuvable."};
   const auto name = net::percent_decode(encoded_name);
   const auto token = http::query_parameter(request, "token");
   if (!name || !token || !check_object_name(*name).ok()) {
-    co_return http::error_answer(request, missing);
+    return http::error_answer(request, missing);
   }
-  auto found = co_await on_pool(disk_, [&] { return objects_.find(*name); });
-  if (!found.ok()) co_return http::error_answer(request, found.status());
+  auto found = objects_.find(*name);
+  if (!found.ok()) return http::error_answer(request, found.status());
   if (!found.value() || !constant_time_equal(*token, found.value()->download_token)) {
-    co_return http::error_answer(request, missing);
+    return http::error_answer(request, missing);
   }
   const StoredObject object = std::move(*found.value());
 
@@ -307,7 +281,7 @@ asio::awaitable<http::Response> StorageApi::download(const http::Request& reques
   if (const auto tags = request[http::field::if_none_match];
       !tags.empty() && names_tag(tags, object)) {
     response.result(http::status::not_modified);
-    co_return response;
+    return response;
   }
   ByteRange range{ByteRange::Kind::kPartial, 0, object.size};
   const auto if_range = request[http::field::if_range];
@@ -319,7 +293,7 @@ asio::awaitable<http::Response> StorageApi::download(const http::Request& reques
       response.set(http::field::content_range, "bytes */" + std::to_string(object.size));
       response.set(http::field::content_type, "text/plain");
       response.content_length(0);
-      co_return response;
+      return response;
     }
     if (asked.kind == ByteRange::Kind::kPartial) {
       range = asked;
@@ -331,13 +305,12 @@ asio::awaitable<http::Response> StorageApi::download(const http::Request& reques
   }
   response.set(http::field::content_type, object.content_type);
   if (!head) {
-    auto bytes =
-        co_await on_pool(disk_, [&] { return objects_.read(object, range.first, range.length); });
-    if (!bytes.ok()) co_return http::error_answer(request, bytes.status());
+    auto bytes = objects_.read(object, range.first, range.length);
+    if (!bytes.ok()) return http::error_answer(request, bytes.status());
     response.body() = std::move(bytes.value());
   }
   response.content_length(range.length);
-  co_return response;
+  return response;
 }
 
 }  // namespace quorvel::storage

@@ -3,14 +3,13 @@
 //   POST /v1/storage/downloadUrl     {"name"} → {"downloadURL"} for members of the name's org;
 //   GET|HEAD /v1/storage/o/{name}?token=…  the bytes; the token is the credential, so the address
 //                                    works in <img> without a header; single ranges supported.
-// Disk work runs on a small pool of its own, never on the I/O thread.
+// Each request runs on a small pool of its own (net/worker_pool.h), never on the I/O thread.
 #pragma once
 
 #include "auth/caller.h"
 #include "net/http_server.h"
+#include "net/worker_pool.h"
 #include "storage/object_store.h"
-
-#include <boost/asio/thread_pool.hpp>
 
 #include <functional>
 #include <optional>
@@ -40,10 +39,10 @@ class StorageApi {
   boost::asio::awaitable<std::optional<http::Response>> handle(const http::Request& request);
 
  private:
-  boost::asio::awaitable<http::Response> upload(const http::Request& request);
-  boost::asio::awaitable<http::Response> download_url(const http::Request& request);
-  boost::asio::awaitable<http::Response> download(const http::Request& request,
-                                                  std::string_view encoded_name);
+  // Blocking: run on the disk pool.
+  http::Response upload(const http::Request& request);
+  http::Response download_url(const http::Request& request);
+  http::Response download(const http::Request& request, std::string_view encoded_name);
   [[nodiscard]] std::string download_address(const http::Request& request,
                                              const StoredObject& object) const;
   // permission-denied when `name` belongs to a suspended organisation.
@@ -53,7 +52,7 @@ class StorageApi {
   const auth::TokenVerifier& verifier_;
   std::optional<std::string> public_url_;
   OrganisationActive organisation_active_;
-  boost::asio::thread_pool disk_;
+  net::WorkerPool disk_;
 };
 
 // QUORVEL_PUBLIC_URL without trailing slashes, when set.
