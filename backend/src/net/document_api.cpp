@@ -89,8 +89,9 @@ asio::awaitable<std::optional<http::Response>> DocumentApi::handle(const http::R
   // `request` and `name` outlive the job: this coroutine waits for it.
   Step step =
       co_await workers_.run<Step>([this, &request, name] { return prepare(request, name); });
-  Reply reply =
-      step.commit ? co_await finish_commit(std::move(*step.commit)) : std::move(step.reply);
+  // Not a conditional expression: GCC 12 mishandles co_await inside one.
+  Reply reply = std::move(step.reply);
+  if (step.commit) reply = co_await finish_commit(std::move(*step.commit));
   if (!reply.status.ok()) {
     co_return http::make_json_response(request,
                                        static_cast<http::status>(http_status(reply.status.code())),
