@@ -94,6 +94,10 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   TokenCheck token_check;
   std::shared_ptr<BodyBudget> budget = std::make_shared<BodyBudget>(config.body_budget);
   std::shared_ptr<ConnectionSlots> slots;  // set by start()
+  // Reads the web export's files, when there is one: even cached, reading one takes a lane
+  // away from its other connections for milliseconds (docs/backend-threads.md). After `config`,
+  // which its jobs read: joined before it goes.
+  std::unique_ptr<WorkerPool> static_files;
   // The refusals of a connection over a cap, written whole.
   const std::string server_full_answer = busy_answer(ConnectionSlots::Refusal::kServerFull);
   const std::string address_full_answer = busy_answer(ConnectionSlots::Refusal::kAddressFull);
@@ -158,22 +162,30 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     for (const auto& route : async_routes) {
       if (auto response = co_await route(request)) co_return std::move(*response);
     }
-    if (config.web_root &&
+    if (static_files &&
         (request.method() == http::verb::get || request.method() == http::verb::head)) {
-      if (auto file = resolve_static_file(*config.web_root, request.target())) {
-        if (auto body = read_file(file->path)) {
-          auto status = file->is_not_found_page ? http::status::not_found : http::status::ok;
-          auto response =
-              http::make_response(request, status, std::move(*body), content_type_for(file->path));
-          if (request.method() == http::verb::head) response.body().clear();
-          co_return response;
-        }
-      }
+      // `request` outlives the job: this coroutine waits for it.
+      auto response = co_await static_files->run<std::optional<http::Response>>(
+          [this, &request] { return static_file_answer(request); });
+      if (response) co_return std::move(*response);
     }
     co_return http::make_response(
         request, http::status::not_found,
         R"({"error":{"code":"not-found","message":"Adresse inconnue.","details":{}}})",
         "application/json");
+  }
+
+  // The web export's file for a GET or HEAD request, read from disk (on the static file pool).
+  std::optional<http::Response> static_file_answer(const http::Request& request) const {
+    auto file = resolve_static_file(*config.web_root, request.target());
+    if (!file) return std::nullopt;
+    auto body = read_file(file->path);
+    if (!body) return std::nullopt;
+    auto status = file->is_not_found_page ? http::status::not_found : http::status::ok;
+    auto response =
+        http::make_response(request, status, std::move(*body), content_type_for(file->path));
+    if (request.method() == http::verb::head) response.body().clear();
+    return response;
   }
 
   // Answers a request that is refused before its body is read, then the connection is closed.
@@ -473,6 +485,7 @@ void HttpServer::start() {
   if (state_->config.connection_threads > 0) {
     state_->lanes = std::make_unique<IoLanes>(state_->config.connection_threads);
   }
+  if (state_->config.web_root) state_->static_files = std::make_unique<WorkerPool>(2);
   asio::co_spawn(state_->io, state_->accept_loop(), asio::detached);
 }
 

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,8 +116,8 @@ class SlowReads : public DocumentsFixture {
 
 TEST_F(SlowReads, OtherConnectionsOfTheLaneAnswerWhileALargeQueryRuns) {
   Connection slow(server_->port());
-  std::vector<std::unique_ptr<Connection>> others;
-  for (int i = 0; i < kOthers; ++i) others.push_back(std::make_unique<Connection>(server_->port()));
+  std::vector<std::unique_ptr<Connection>> others(kOthers);
+  for (auto& other : others) other = std::make_unique<Connection>(server_->port());
 
   const auto started = Clock::now();
   slow.send("POST", "/v1/query", R"({"query":{"collection":"orgs/o1/users"}})", token_u1_);

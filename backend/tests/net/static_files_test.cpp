@@ -1,5 +1,7 @@
 #include "net/static_files.h"
 
+#include "support/server_process.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +61,39 @@ TEST_F(StaticFilesTest, ResolvesTargetsToExportFiles) {
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->path, root_ / c.expected);
     EXPECT_EQ(file->is_not_found_page, c.not_found);
+  }
+}
+
+// The real server, with the export as its web root: files are read on a worker pool and answered
+// as before, the API keeps its own answers.
+TEST_F(StaticFilesTest, TheServerAnswersWithTheExportsFiles) {
+  quorvel::testing::ServerProcess server({"--web-root", root_.string()});
+  struct Case {
+    std::string method;
+    std::string target;
+    int status;
+    std::string body;
+    std::string content_type;
+  };
+  const std::vector<Case> cases{
+      {"GET", "/", 200, "index.html", "text/html; charset=utf-8"},
+      {"GET", "/assets/app.js", 200, "assets/app.js", "text/javascript; charset=utf-8"},
+      {"GET", "/history?tab=1", 200, "history.html", "text/html; charset=utf-8"},
+      {"HEAD", "/assets/app.js", 200, "", "text/javascript; charset=utf-8"},
+      {"GET", "/nowhere", 404, "404.html", "text/html; charset=utf-8"},
+      {"GET", "/../secret.txt", 404, "404.html", "text/html; charset=utf-8"},
+      {"POST", "/index.html", 404,
+       R"({"error":{"code":"not-found","message":"Adresse inconnue.","details":{}}})",
+       "application/json"},
+      {"GET", "/healthz", 200, R"({"status":"ok"})", "application/json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    const auto answer = quorvel::testing::http_request(server.port(), c.method, c.target);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.body, c.body);
+    EXPECT_NE(answer.headers.find("Content-Type: " + c.content_type), std::string::npos)
+        << answer.headers;
   }
 }
 
