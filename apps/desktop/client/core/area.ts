@@ -22,6 +22,11 @@ export const coreArea: FeatureArea = {
       layout: 'standalone',
       load: () => import('./session/pages/ForgotPasswordPage').then((m) => m.ForgotPasswordPage),
     },
-    { address: '/account', title: 'Mon compte', layout: 'member' },
+    {
+      address: '/account',
+      title: 'Mon compte',
+      layout: 'member',
+      load: () => import('./account/components/AccountPage').then((m) => m.AccountPage),
+    },
   ],
 };

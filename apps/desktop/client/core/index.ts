@@ -14,6 +14,31 @@ export { useTheme } from './theme/ThemeProvider';
 // People
 export type { MemberProfile } from './people/types';
 export { useMemberNames, type MemberName } from './people/hooks/useMemberNames';
+export {
+  shownName,
+  useOrgUsers,
+  useUserNames,
+  type OrgUsersState,
+} from './people/hooks/useOrgUsers';
+export { useOrgMembers, type OrgMembersState } from './people/hooks/useOrgMembers';
+export {
+  buildColleagues,
+  type Colleague,
+  type ColleagueStatus,
+  type Invitation,
+} from './people/services/colleagues';
+export {
+  getUser,
+  listOrgUsers,
+  markFeatureSeen,
+  subscribeToUser,
+  updateUserPhoto,
+  updateUserPseudo,
+  uploadUserAvatar,
+} from './people/services/profiles';
+export { resendInvitation } from './people/services/invitations';
+export { MemberPickerRow } from './people/components/MemberPickerRow';
+export { NudgeMemberDialog } from './people/components/NudgeMemberDialog';
 
 // Data hooks: { data, isLoading, error }
 export { useLive, useRead, type Listen, type LiveOptions, type LoadState } from './live/useLive';

@@ -2,6 +2,8 @@
 import { LayoutGrid } from 'lucide-react';
 
 import type { FeatureArea } from '../core';
+import { NotificationList } from './notifications/components/NotificationList';
+import { useBellCount } from './notifications/hooks/useUnreadNotificationsCount';
 import { WallPanelNotice } from './wall/components/WallPanelNotice';
 
 export const moodArea: FeatureArea = {
@@ -22,10 +24,20 @@ export const moodArea: FeatureArea = {
     },
     { address: '/pulse', title: 'Mon pulse', layout: 'member' },
     { address: '/radezave', title: "Mur d'humeur", layout: 'member' },
-    { address: '/notifications', title: 'Notifications', layout: 'member' },
+    {
+      address: '/notifications',
+      title: 'Notifications',
+      layout: 'member',
+      load: () =>
+        import('./notifications/components/NotificationsPage').then((m) => m.NotificationsPage),
+    },
   ],
   navigation: [
     { label: 'Mood', address: '/dashboard?tab=mood', icon: LayoutGrid, sidebar: 'employee' },
   ],
-  frame: { WallPanel: WallPanelNotice },
+  frame: {
+    WallPanel: WallPanelNotice,
+    NotificationList,
+    useUnreadNotificationsCount: useBellCount,
+  },
 };

@@ -37,3 +37,20 @@ export { formatWeekKey, getWeekInfo, type WeekInfo } from './checkin/services/we
 // Check-in history
 export { useCheckinHistory, type CheckinHistoryState } from './history/hooks/useCheckinHistory';
 export { listMyCheckins } from './history/services/historyService';
+
+// Notifications
+export { useNotifications, type NotificationsState } from './notifications/hooks/useNotifications';
+export {
+  useUnreadNotificationsCount,
+  type UnreadCountState,
+} from './notifications/hooks/useUnreadNotificationsCount';
+export type { AppNotification, NotificationData } from './notifications/services/notificationModel';
+export {
+  markAllNotificationsAsRead,
+  markMentionNotificationsAsRead,
+  markNotificationAsRead,
+  subscribeToMentionParentIds,
+  subscribeToNotifications,
+  subscribeToUnreadMentionCount,
+} from './notifications/services/notificationService';
+export { isMentionType, MENTION_TYPES } from './notifications/services/notificationTypes';

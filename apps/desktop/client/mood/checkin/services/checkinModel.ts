@@ -1,5 +1,8 @@
 // The check-in as stored and as read back, and the rules on its answers.
+import { readDate } from '../../../core';
 import { CATEGORY_KEYS, type CheckinAnswers } from './categories';
+
+export { readDate };
 
 export type CheckinStatus = 'working' | 'on_leave' | 'sick';
 
@@ -61,28 +64,6 @@ function stripValue(value: unknown): unknown {
     return Object.keys(map).length === 0 ? undefined : map;
   }
   return value;
-}
-
-/**
- * A stored date in any of the forms it may arrive in: a timestamp, a date, seconds and nanoseconds,
- * text or milliseconds. Anything else reads as the current time.
- */
-export function readDate(value: unknown, now: () => Date = () => new Date()): Date {
-  if (value instanceof Date) return Number.isNaN(value.getTime()) ? now() : value;
-  if (typeof value === 'number' && Number.isFinite(value)) return new Date(value);
-  if (typeof value === 'string') {
-    const parsed = new Date(value);
-    return Number.isNaN(parsed.getTime()) ? now() : parsed;
-  }
-  if (value !== null && typeof value === 'object') {
-    const candidate = value as { toDate?: unknown; seconds?: unknown; nanoseconds?: unknown };
-    if (typeof candidate.toDate === 'function') return readDate(candidate.toDate(), now);
-    if (typeof candidate.seconds === 'number') {
-      const nanoseconds = typeof candidate.nanoseconds === 'number' ? candidate.nanoseconds : 0;
-      return new Date(candidate.seconds * 1000 + Math.floor(nanoseconds / 1e6));
-    }
-  }
-  return now();
 }
 
 const optionalNumber = (value: unknown): number | undefined =>
