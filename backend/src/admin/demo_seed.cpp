@@ -4,6 +4,7 @@
 #include "auth/password.h"
 #include "common/base64url.h"
 #include "common/clock.h"
+#include "domains/notifications/notify.h"
 #include "domains/rewards/coins.h"
 #include "rules/iso_week.h"
 
@@ -40,7 +41,7 @@ class DemoSeeder {
 
   Status run() {
     for (auto step : {&DemoSeeder::organisation, &DemoSeeder::services, &DemoSeeder::scopes,
-                      &DemoSeeder::invitations, &DemoSeeder::history}) {
+                      &DemoSeeder::invitations, &DemoSeeder::history, &DemoSeeder::notifications}) {
       if (auto done = (this->*step)(); !done.ok()) return done;
     }
     if (auto done = people(); !done.ok()) return done;
@@ -107,7 +108,51 @@ class DemoSeeder {
       spec.role = people[i]->role;
       spec.primary_service_id = people[i]->service;
       for (auto& write : functions::member_writes(kDemoOrgId, account.uid, account.email, spec)) {
+        if (write.value("path", "") == org_path() + "/users/" + account.uid) dress(write);
         writes_.push_back(std::move(write));
+      }
+    }
+    return Status::Ok();
+  }
+
+  // The member's pseudonym and picture, when the roster gives them.
+  static void dress(nlohmann::json& profile_write) {
+    const std::string path = profile_write.value("path", "");
+    const std::string uid = path.substr(path.rfind('/') + 1);
+    for (const auto& look : demo_looks()) {
+      if (uid != look.uid) continue;
+      auto& data = profile_write["data"];
+      data["pseudo"] = look.pseudo;
+      if (look.photo_url != nullptr) data["photoURL"] = look.photo_url;
+    }
+  }
+
+  // A notification of every type for the members who show the product, most of them read.
+  Status notifications() {
+    const std::int64_t now = epoch_seconds();
+    for (const char* uid : kDemoNotified) {
+      for (const auto& notice : demo_notifications()) {
+        const std::string path = org_path() + "/users/" + uid + "/notifications/" +
+                                 domains::notifications::notification_id(notice.type, "demo");
+        auto found = exists(path);
+        if (!found.ok()) return found.status();
+        if (found.value()) continue;
+        std::map<std::string, std::string> values = {{"amount", "20"}, {"when", "demain"}};
+        if (notice.from != nullptr) values["from"] = notice.from;
+        if (notice.name != nullptr) values["name"] = notice.name;
+        const auto text = domains::notifications::notice_text(notice.type, values);
+        const std::int64_t created = now - std::int64_t{notice.hours_ago} * 3600;
+        nlohmann::json data = nlohmann::json::object();
+        if (notice.data_key != nullptr) data[notice.data_key] = notice.data_value;
+        writes_.push_back(functions::create_write(
+            path, {{"type", notice.type},
+                   {"title", text.title},
+                   {"body", text.body},
+                   {"isRead", notice.read},
+                   {"readAt", notice.read ? functions::timestamp_value(created + 1800)
+                                          : nlohmann::json(nullptr)},
+                   {"createdAt", functions::timestamp_value(created)},
+                   {"data", data}}));
       }
     }
     return Status::Ok();

@@ -7,6 +7,7 @@
 #include "auth/account_pages.h"
 #include "auth/account_store.h"
 #include "auth/action_codes.h"
+#include "domains/people/member_data.h"
 #include "functions/callables.h"
 #include "jobs/scheduler.h"
 #include "mail/outbox.h"
@@ -56,11 +57,15 @@ class DomainRegistry {
   // Keeps an object the registered handlers use for as long as the registry lives.
   void keep(std::shared_ptr<void> object) { owned_.push_back(std::move(object)); }
 
+  // What members own, for account deletion: each domain adds what it keeps about a member.
+  [[nodiscard]] MemberData& member_data() { return member_data_; }
+
   [[nodiscard]] rules::AccessRules& rules() { return rules_; }
   [[nodiscard]] const std::vector<std::string>& indexed_fields() const { return indexed_fields_; }
 
  private:
   DomainServices* services_ = nullptr;
+  MemberData member_data_;
   rules::AccessRules rules_;
   std::vector<std::string> indexed_fields_;
   std::vector<std::shared_ptr<void>> owned_;

@@ -32,6 +32,10 @@ void register_mood(DomainRegistry& registry) {
   registry.add_rules(rules::checkin_rules());
   registry.add_indexed_field("userId");
   registry.add_indexed_field("status");
+  // A member's engagement goes with their account; wall posts stay, under an anonymous name.
+  registry.member_data().add_member_collection("engagement");
+  registry.member_data().add_identity_reference(
+      {"wallPosts", "authorId", {"authorName"}, {"authorPhotoURL"}});
   auto* services = registry.services();
   if (services == nullptr) return;
   functions::mood::register_checkin_reward(services->store, services->triggers,

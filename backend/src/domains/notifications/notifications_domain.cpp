@@ -1,6 +1,8 @@
 // Notifications: the owner reads them and marks them read; only the server creates them.
 #include "domains/notifications/notifications_domain.h"
 
+#include "common/clock.h"
+#include "domains/notifications/retention.h"
 #include "rules/field_checks.h"
 
 namespace quorvel::domains {
@@ -32,6 +34,17 @@ void register_notifications(DomainRegistry& registry) {
            rules::all_of({rules::owner(), rules::only_fields({"isRead", "readAt"}), marked_read})});
   registry.add_indexed_field("isRead");
   registry.add_indexed_field("type");
+  registry.member_data().add_member_collection("notifications");
+  auto* services = registry.services();
+  if (services == nullptr) return;
+  // Daily, and at every start: a server stopped for long catches up at once.
+  auto& store = services->store;
+  services->scheduler.every("notifications.retention", notifications::kRetentionIntervalSeconds,
+                            [&store](const nlohmann::json&) -> Status {
+                              auto removed = notifications::remove_old_read_notifications(
+                                  store, epoch_seconds());
+                              return removed.ok() ? Status::Ok() : removed.status();
+                            });
 }
 
 }  // namespace quorvel::domains

@@ -21,32 +21,31 @@ Status commit_in_batches(Documents& documents, const nlohmann::json& writes) {
 
 }  // namespace
 
-std::vector<IdentityReference> default_identity_references() {
-  return {
-      {"wallPosts", "authorId", {"authorName"}, {"authorPhotoURL"}},
-      {"gifts", "senderId", {"senderName"}, {"senderPhotoURL"}},
-      {"gifts", "receiverId", {"receiverName"}, {"receiverPhotoURL"}},
-  };
+void add_people_member_data(domains::MemberData& owned) {
+  owned.add_member_collection("meta");
+  owned.add_document_named_by_uid("managerScopes");
 }
 
 Status AccountDeletion::erase_member_documents(const std::string& org_id, const std::string& uid) {
   const std::string org = "orgs/" + org_id;
   const std::string member = org + "/users/" + uid;
   nlohmann::json writes = nlohmann::json::array();
-  for (const char* sub : {"ledger", "notifications", "engagement", "meta", "coinEvents"}) {
-    auto documents = documents_.list(member + "/" + sub);
+  for (const auto& collection : owned_.member_collections()) {
+    auto documents = documents_.list(std::string(member).append("/").append(collection));
     if (!documents.ok()) return documents.status();
     for (const auto& document : documents.value()) writes.push_back(delete_write(document.path));
   }
-  writes.push_back(delete_write(org + "/wallets/" + uid));
-  writes.push_back(delete_write(org + "/managerScopes/" + uid));
+  for (const auto& collection : owned_.documents_named_by_uid()) {
+    writes.push_back(
+        delete_write(std::string(org).append("/").append(collection).append("/").append(uid)));
+  }
   writes.push_back(delete_write(member));
   return commit_in_batches(documents_, writes);
 }
 
 Status AccountDeletion::anonymise(const std::string& org_id, const std::string& uid) {
   nlohmann::json writes = nlohmann::json::array();
-  for (const auto& reference : references_) {
+  for (const auto& reference : owned_.identity_references()) {
     auto documents = documents_.query(
         {{"collection", "orgs/" + org_id + "/" + reference.collection},
          {"where", {{{"field", {reference.uid_field}}, {"op", "=="}, {"value", uid}}}}});

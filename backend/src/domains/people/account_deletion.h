@@ -3,6 +3,7 @@
 #pragma once
 
 #include "auth/account_store.h"
+#include "domains/people/member_data.h"
 #include "functions/callables.h"
 #include "functions/documents.h"
 
@@ -12,16 +13,6 @@
 
 namespace quorvel::functions {
 
-// Where other documents carry a member's identity: in `collection` (under the organisation),
-// documents whose `uid_field` is the member get `name_fields` set to the anonymous name and
-// `photo_fields` set to null. Features add their collections as they arrive.
-struct IdentityReference {
-  std::string collection;
-  std::string uid_field;
-  std::vector<std::string> name_fields;
-  std::vector<std::string> photo_fields;
-};
-
 inline constexpr const char* kAnonymousName = "Ancien membre";
 
 // Removes every stored file under a prefix ("orgs/o1/users/u1/avatar/").
@@ -29,9 +20,10 @@ using RemoveStoredFiles = std::function<Status(const std::string& prefix)>;
 
 class AccountDeletion {
  public:
+  // `owned` is read at each deletion, so domains registered later still add to it.
   AccountDeletion(Documents documents, auth::AccountStore& accounts,
-                  std::vector<IdentityReference> references)
-      : documents_(documents), accounts_(accounts), references_(std::move(references)) {}
+                  const domains::MemberData& owned)
+      : documents_(documents), accounts_(accounts), owned_(owned) {}
 
   void set_file_remover(RemoveStoredFiles remover) { remove_files_ = std::move(remover); }
 
@@ -47,11 +39,12 @@ class AccountDeletion {
 
   Documents documents_;
   auth::AccountStore& accounts_;
-  std::vector<IdentityReference> references_;
+  const domains::MemberData& owned_;
   RemoveStoredFiles remove_files_;
 };
 
-// The identity references known today.
-std::vector<IdentityReference> default_identity_references();
+// Declares what the people domain itself keeps about a member: the profile's `meta` documents
+// and the manager scope.
+void add_people_member_data(domains::MemberData& owned);
 
 }  // namespace quorvel::functions

@@ -53,7 +53,7 @@ Status check_profile_update(const WriteContext& c) {
     const auto* pseudo = field(c.change.after, {"pseudo"});
     if (pseudo == nullptr || !pseudo->is_string()) return deny("Pseudo invalide.");
     const auto length = count_code_points(trim(pseudo->as_string()));
-    if (length < 3 || length > 50) return deny("Le pseudo doit compter de 3 à 50 caractères.");
+    if (length < 3 || length > 50) return deny("Le pseudo doit faire entre 3 et 50 caractères");
   }
   static const auto public_url = storage::public_url_from_environment();
   for (const char* name : {"photoURL", "photoPath"}) {

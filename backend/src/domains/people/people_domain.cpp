@@ -12,6 +12,7 @@ void register_people(DomainRegistry& registry) {
   for (auto& rules : rules::organisation_rules()) registry.add_rules(std::move(rules));
   registry.add_indexed_field("uid");
   registry.add_indexed_field("status");
+  functions::add_people_member_data(registry.member_data());
   auto* services = registry.services();
   if (services == nullptr) return;
 
@@ -24,8 +25,7 @@ void register_people(DomainRegistry& registry) {
   services->pages.set_invitations(invitations.get());
 
   auto deletion = std::make_shared<functions::AccountDeletion>(
-      functions::Documents(services->store), services->accounts,
-      functions::default_identity_references());
+      functions::Documents(services->store), services->accounts, registry.member_data());
   deletion->set_file_remover(services->remove_stored_files);
   deletion->register_callables(services->callables);
 

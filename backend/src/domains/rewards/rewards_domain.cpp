@@ -28,6 +28,14 @@ void register_rewards(DomainRegistry& registry) {
                       .read = rules::owner(),
                       .list = rules::owner()});
   registry.add_indexed_field("type");
+
+  // A member's coins go with their account; gifts keep their amounts, not their names.
+  auto& owned = registry.member_data();
+  owned.add_member_collection("ledger");
+  owned.add_member_collection("coinEvents");
+  owned.add_document_named_by_uid("wallets");
+  owned.add_identity_reference({"gifts", "senderId", {"senderName"}, {"senderPhotoURL"}});
+  owned.add_identity_reference({"gifts", "receiverId", {"receiverName"}, {"receiverPhotoURL"}});
 }
 
 }  // namespace quorvel::domains
