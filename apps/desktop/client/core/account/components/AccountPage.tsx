@@ -36,7 +36,7 @@ export function AccountPage() {
         <div className="min-w-0 space-y-1">
           <p className="truncate text-xl font-semibold">{accountName(user)}</p>
           <p className="truncate text-sm text-muted-foreground">{user.email}</p>
-          <span className="inline-block rounded-full bg-primary/15 px-2.5 py-0.5 text-xs font-semibold text-primary">
+          <span className="inline-block rounded-full border border-primary/60 px-2.5 py-0.5 text-xs font-semibold text-foreground">
             {roleBadge(user)}
           </span>
         </div>
@@ -67,7 +67,7 @@ export function AccountPage() {
               onClick={() => setTheme(value)}
               className={`flex items-center gap-2 rounded-xl border px-4 py-2 text-sm font-medium transition ${
                 theme === value
-                  ? 'border-primary bg-primary/10 text-primary'
+                  ? 'border-primary bg-primary/10 text-foreground'
                   : 'border-border hover:bg-muted'
               }`}
             >

@@ -36,11 +36,14 @@ export function DeleteAccountZone({
       aria-labelledby="delete-zone-title"
       className="space-y-3 rounded-2xl border border-destructive/40 bg-destructive/5 p-6"
     >
-      <h2 id="delete-zone-title" className="flex items-center gap-2 font-semibold text-destructive">
+      <h2
+        id="delete-zone-title"
+        className="flex items-center gap-2 font-semibold text-red-700 dark:text-red-400"
+      >
         <TriangleAlert className="h-4 w-4" aria-hidden />
         Zone de suppression
       </h2>
-      <p className="text-sm text-muted-foreground">
+      <p className="text-sm text-foreground">
         Supprimer ton compte est définitif. Tes données personnelles seront effacées (profil,
         wallet, notifications) et les historiques anonymisés (pronos, jeux, défis, mur).
       </p>
@@ -55,7 +58,7 @@ export function DeleteAccountZone({
           }
         }}
       >
-        <Dialog.Trigger className="rounded-xl bg-destructive px-4 py-2 text-sm font-semibold text-white transition hover:opacity-90">
+        <Dialog.Trigger className="rounded-xl bg-red-700 px-4 py-2 text-sm font-semibold text-white transition hover:opacity-90">
           Supprimer mon compte
         </Dialog.Trigger>
         <Dialog.Portal>
@@ -99,7 +102,7 @@ export function DeleteAccountZone({
                 type="button"
                 disabled={deleting || !confirmsEmail(typed, email)}
                 onClick={() => void remove()}
-                className="rounded-xl bg-destructive px-4 py-2 text-sm font-semibold text-white transition hover:opacity-90 disabled:opacity-40"
+                className="rounded-xl bg-red-700 px-4 py-2 text-sm font-semibold text-white transition hover:opacity-90 disabled:opacity-40"
               >
                 {deleting ? 'Suppression en cours…' : 'Supprimer définitivement'}
               </button>

@@ -106,7 +106,7 @@ function NotificationBell({
     <div ref={area} className="relative">
       <button
         type="button"
-        aria-label="Notifications"
+        aria-label={unread > 0 ? `Notifications, ${badgeText(unread)} non lues` : 'Notifications'}
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
         className="relative flex h-11 w-11 items-center justify-center rounded-xl border border-panel-border bg-surface transition hover:border-primary/40"

@@ -42,7 +42,7 @@ export function MemberPickerRow({
         <span className="flex items-center gap-2">
           <span className="truncate text-sm font-medium">{colleague.displayName}</span>
           {!active && (
-            <span className="rounded-full bg-muted px-2 py-0.5 text-[10px] font-semibold text-muted-foreground">
+            <span className="rounded-full bg-muted px-2 py-0.5 text-[10px] font-semibold text-foreground">
               {colleague.status === 'expired' ? 'Expiré' : 'Invité'}
             </span>
           )}

@@ -78,7 +78,7 @@ export function NudgeMemberDialog({
                   {colleague.email}
                 </span>
               </span>
-              <span className="rounded-full bg-muted px-2 py-0.5 text-[10px] font-semibold text-muted-foreground">
+              <span className="rounded-full bg-muted px-2 py-0.5 text-[10px] font-semibold text-foreground">
                 {expired ? 'Expiré' : left > 0 ? `${left} j restants` : 'Invité'}
               </span>
             </div>
