@@ -17,6 +17,18 @@ Status not_found(const std::string& what) {
   return Status{Code::kNotFound, what + " introuvable."};
 }
 
+// Not found unless every id names one of the organisation's services.
+Status require_services(const std::vector<StoredDocument>& services,
+                        const std::vector<std::string>& ids) {
+  for (const auto& id : ids) {
+    if (std::none_of(services.begin(), services.end(),
+                     [&](const StoredDocument& s) { return s.id == id; })) {
+      return not_found("Service " + id);
+    }
+  }
+  return Status::Ok();
+}
+
 bool known_role(const std::string& role) {
   return role == kRoleAdmin || role == kRoleManager || role == kRoleMember;
 }
@@ -120,12 +132,7 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   if (!service_ids.empty()) {
     auto all = services(org_id);
     if (!all.ok()) return all.status();
-    for (const auto& id : service_ids) {
-      if (std::none_of(all.value().begin(), all.value().end(),
-                       [&](const auto& s) { return s.id == id; })) {
-        return not_found("Service " + id);
-      }
-    }
+    if (auto known = require_services(all.value(), service_ids); !known.ok()) return known;
   }
 
   // The random password is never shown: the member sets their own through a reset link.
@@ -182,12 +189,7 @@ Status OrganisationAdmin::set_manager_scope(const std::string& org_id, const std
   if (!profile.value()) return not_found("Membre " + uid);
   auto all = services(org_id);
   if (!all.ok()) return all.status();
-  for (const auto& id : service_ids) {
-    if (std::none_of(all.value().begin(), all.value().end(),
-                     [&](const auto& s) { return s.id == id; })) {
-      return not_found("Service " + id);
-    }
-  }
+  if (auto known = require_services(all.value(), service_ids); !known.ok()) return known;
   return documents_.commit(nlohmann::json::array(
       {scope_write(org_id, uid, service_ids, with_descendants(all.value(), service_ids))}));
 }
