@@ -70,8 +70,9 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
         return organisations.is_active(org_id);
       });
   platform.value()->register_domains((*documents)->store(), (*documents)->triggers(),
-                                     [&stored = *files.value()](const std::string& prefix) {
-                                       return stored.remove_prefix(prefix);
+                                     [&stored = *files.value()](const std::string& target) {
+                                       return target.ends_with('/') ? stored.remove_prefix(target)
+                                                                    : stored.remove(target);
                                      });
   platform.value()->add_routes(server);
   (*documents)->install(server);

@@ -36,7 +36,8 @@ struct DomainServices {
   std::string public_url;           // for links in e-mails
   auth::ActionCodes& codes;         // single-use codes for links in e-mails
   auth::AccountPages& pages;        // the pages opened from those links
-  // Removes every stored file under a prefix; empty when file storage is not running.
+  // Removes every stored file under a prefix ending with "/", or the one file named; empty when
+  // file storage is not running.
   std::function<Status(const std::string& prefix)> remove_stored_files;
 };
 

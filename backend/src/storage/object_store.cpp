@@ -238,6 +238,24 @@ Result<std::string> ObjectStore::read(const StoredObject& object, std::uint64_t 
   return out;
 }
 
+Status ObjectStore::remove(std::string_view name) {
+  if (auto valid = check_object_name(name); !valid.ok()) return valid;
+  std::vector<std::string> blobs;
+  try {
+    sqlite::Transaction transaction(*db_);
+    auto rows = db_->prepare("SELECT blob FROM stored_objects WHERE name = ?1");
+    rows.bind(1, name);
+    while (rows.step()) blobs.push_back(rows.text(0));
+    db_->prepare("DELETE FROM stored_objects WHERE name = ?1").bind(1, name).run();
+    transaction.commit();
+  } catch (const sqlite::Error& e) {
+    return internal_error(e.what());
+  }
+  std::error_code error;
+  for (const auto& blob : blobs) fs::remove(blob_path(blob), error);
+  return Status::Ok();
+}
+
 Status ObjectStore::remove_prefix(std::string_view prefix) {
   if (auto valid = check_object_prefix(prefix); !valid.ok()) return valid;
   std::vector<std::string> blobs;

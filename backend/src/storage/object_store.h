@@ -63,6 +63,8 @@ class ObjectStore {
 
   // Removes every object whose name starts with `prefix` (a valid prefix, ending with "/").
   Status remove_prefix(std::string_view prefix);
+  // Removes the object at `name` (a valid name); ok when there is none.
+  Status remove(std::string_view name);
 
  private:
   ObjectStore(std::shared_ptr<sqlite::Database> db, std::filesystem::path root);

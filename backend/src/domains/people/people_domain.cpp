@@ -5,6 +5,7 @@
 #include "domains/people/invitations.h"
 #include "domains/people/organisation_admin.h"
 #include "domains/people/organisation_rules.h"
+#include "domains/people/replaced_avatar.h"
 
 namespace quorvel::domains {
 
@@ -28,6 +29,7 @@ void register_people(DomainRegistry& registry) {
       functions::Documents(services->store), services->accounts, registry.member_data());
   deletion->set_file_remover(services->remove_stored_files);
   deletion->register_callables(services->callables);
+  register_replaced_avatar_removal(services->triggers, services->remove_stored_files);
 
   registry.keep(admin);
   registry.keep(invitations);
