@@ -37,7 +37,8 @@ void register_notifications(DomainRegistry& registry) {
   registry.member_data().add_member_collection("notifications");
   auto* services = registry.services();
   if (services == nullptr) return;
-  // Daily, and at every start: a server stopped for long catches up at once.
+  // Daily. The next run is a task of the durable scheduler: a restart neither loses nor repeats
+  // it, and a server that was down past its time runs it when it starts.
   auto& store = services->store;
   services->scheduler.every("notifications.retention", notifications::kRetentionIntervalSeconds,
                             [&store](const nlohmann::json&) -> Status {
