@@ -26,7 +26,7 @@ export function NotificationList({ onClose }: { onClose: () => void }) {
     <div
       role="dialog"
       aria-label="Notifications"
-      className="flex max-h-[480px] w-[380px] flex-col overflow-hidden rounded-2xl border border-border bg-popover text-popover-foreground shadow-xl"
+      className="flex max-h-[480px] w-[380px] flex-col overflow-hidden whitespace-normal rounded-2xl border border-border bg-popover text-popover-foreground shadow-xl"
     >
       <div className="flex items-center justify-between border-b border-border px-4 py-3">
         <h2 className="text-sm font-semibold">Notifications</h2>
@@ -113,9 +113,7 @@ function NotificationRow({
         <span className={`block text-sm ${unread ? 'font-semibold' : 'font-normal'}`}>
           {notification.title}
         </span>
-        <span className="line-clamp-2 block text-xs text-muted-foreground">
-          {notification.body}
-        </span>
+        <span className="line-clamp-2 text-xs text-muted-foreground">{notification.body}</span>
         <span className="mt-1 block text-[11px] text-muted-foreground">
           {shortAge(notification.createdAt)}
         </span>

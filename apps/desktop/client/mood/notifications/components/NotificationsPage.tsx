@@ -123,9 +123,7 @@ function NotificationCard({
             </span>
           )}
         </span>
-        <span className="line-clamp-2 block text-sm text-muted-foreground">
-          {notification.body}
-        </span>
+        <span className="line-clamp-2 text-sm text-muted-foreground">{notification.body}</span>
         <span className="mt-1 block text-xs text-muted-foreground">
           {dayLabel(notification.createdAt)}
         </span>

@@ -1,6 +1,6 @@
 import { useLive, useAuthState } from '../../../core';
 import { subscribeToNotifications } from '../services/notificationService';
-import { isMentionType } from '../services/notificationTypes';
+import { bellCount } from '../services/notificationTypes';
 
 // Asks for 200; a query returns at most 50.
 const REQUESTED = 200;
@@ -20,7 +20,7 @@ export function useUnreadNotificationsCount(): UnreadCountState {
       ? subscribeToNotifications(
           orgId,
           uid,
-          (list) => onCount(list.filter((n) => !isMentionType(n.type)).length),
+          (list) => onCount(bellCount(list)),
           onError,
           true,
           REQUESTED,

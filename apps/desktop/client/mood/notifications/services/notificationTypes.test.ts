@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { Bell, Calendar, Heart, Music, Swords, Zap } from 'lucide-react';
 
 import {
+  bellCount,
   isMentionType,
   notificationEmoji,
   notificationIcon,
@@ -62,4 +63,14 @@ it('knows the two mention types only', () => {
   expect(
     ['mention_wall', 'mention_comment', 'mention', 'gift_received'].map(isMentionType),
   ).toEqual([true, true, false, false]);
+});
+
+it('counts 45 for the bell when 5 of the newest 50 unread are mentions', () => {
+  // A query returns at most the 50 newest unread notifications.
+  const newest50 = Array.from({ length: 50 }, (_, i) => ({
+    type: i % 10 === 3 ? 'mention_comment' : 'gift_received',
+    isRead: false,
+  }));
+  expect(bellCount(newest50)).toBe(45);
+  expect(bellCount([{ type: 'gift_received', isRead: true }])).toBe(0);
 });

@@ -23,6 +23,11 @@ export function isMentionType(type: string): boolean {
   return (MENTION_TYPES as readonly string[]).includes(type);
 }
 
+/** The bell's count: the unread notifications that are not mentions. */
+export function bellCount(unread: readonly { type: string; isRead: boolean }[]): number {
+  return unread.filter((n) => !n.isRead && !isMentionType(n.type)).length;
+}
+
 type Target = 'checkin' | 'event' | 'game' | 'challenges';
 
 interface TypeLook {
