@@ -1,5 +1,6 @@
 #include "domains/mood/checkin_reminders.h"
 
+#include "domains/notifications/notify.h"
 #include "functions/documents.h"
 #include "rules/iso_week.h"
 
@@ -22,16 +23,9 @@ bool is_active(const nlohmann::json& data) {
   return it == data.end() || !it->is_boolean() || it->get<bool>();
 }
 
-nlohmann::json reminder(const std::string& week_key) {
-  return {{"type", "checkin_reminder"},
-          {"title", "Ton check-in de la semaine t'attend"},
-          {"body",
-           "Tu n'as pas encore fait ton check-in de la semaine. Une minute suffit : "
-           "dis-nous comment elle se passe !"},
-          {"isRead", false},
-          {"readAt", nullptr},
-          {"createdAt", server_timestamp()},
-          {"data", {{"weekKey", week_key}}}};
+// The day's key of a reminder: one per member and day.
+std::string reminder_key(std::int64_t day) {
+  return rules::iso_week_of_day(day).key() + "-" + std::to_string(weekday_of(day));
 }
 
 // The members of the organisation who already checked in for the week.
@@ -50,19 +44,9 @@ Result<std::set<std::string>> checked_in(Documents& documents, const std::string
   return uids;
 }
 
-// Creates the member's reminder unless it exists; true when created.
-Result<bool> remind(Documents& documents, const std::string& path, const std::string& week_key) {
-  auto existing = documents.get(path);
-  if (!existing.ok()) return existing.status();
-  if (existing.value()) return false;
-  auto created = documents.commit(nlohmann::json::array({create_write(path, reminder(week_key))}));
-  if (created.ok()) return true;
-  if (created.code() == Code::kAlreadyExists) return false;
-  return created;
-}
-
-Result<int> remind_organisation(Documents& documents, const std::string& org_path,
+Result<int> remind_organisation(Documents& documents, const StoredDocument& organisation,
                                 std::int64_t day) {
+  const std::string& org_path = organisation.path;
   const std::string week_key = rules::iso_week_of_day(day).key();
   auto done = checked_in(documents, org_path, week_key);
   if (!done.ok()) return done.status();
@@ -71,7 +55,12 @@ Result<int> remind_organisation(Documents& documents, const std::string& org_pat
   int sent = 0;
   for (const auto& member : members.value()) {
     if (!is_active(member.data) || done.value().contains(member.id)) continue;
-    auto created = remind(documents, member.path + "/notifications/" + reminder_id(day), week_key);
+    auto created =
+        domains::notifications::notify(documents.store(), {.org_id = organisation.id,
+                                                           .uid = member.id,
+                                                           .type = "checkin_reminder",
+                                                           .key = reminder_key(day),
+                                                           .data = {{"weekKey", week_key}}});
     if (!created.ok()) return created.status();
     sent += created.value() ? 1 : 0;
   }
@@ -99,8 +88,7 @@ std::vector<int> mood_days(const nlohmann::json& organisation) {
 }
 
 std::string reminder_id(std::int64_t day) {
-  return "checkin_reminder_" + rules::iso_week_of_day(day).key() + "-" +
-         std::to_string(weekday_of(day));
+  return domains::notifications::notification_id("checkin_reminder", reminder_key(day));
 }
 
 Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
@@ -114,7 +102,7 @@ Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
     if (!is_active(organisation.data)) continue;
     const auto days = mood_days(organisation.data);
     if (std::find(days.begin(), days.end(), weekday_of(day)) == days.end()) continue;
-    auto count = remind_organisation(documents, organisation.path, day);
+    auto count = remind_organisation(documents, organisation, day);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run tries again.
       spdlog::error("check-in reminders for {}: {}", organisation.path, count.status().message());
