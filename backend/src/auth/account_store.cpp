@@ -4,6 +4,7 @@
 #include "auth/password.h"
 #include "common/base64url.h"
 #include "common/clock.h"
+#include "common/plain_id.h"
 
 #include <sodium.h>
 
@@ -105,12 +106,7 @@ Status not_found() { return Status{Code::kNotFound, "Compte introuvable."}; }
 
 }  // namespace
 
-bool is_valid_uid(std::string_view uid) {
-  return !uid.empty() && uid.size() <= kMaxUidLength &&
-         std::all_of(uid.begin(), uid.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-         });
-}
+bool is_valid_uid(std::string_view uid) { return is_plain_id(uid, kMaxUidLength); }
 
 AccountStore::AccountStore(std::shared_ptr<sqlite::Database> db, std::int64_t reuse_grace_seconds)
     : db_(std::move(db)), reuse_grace_seconds_(reuse_grace_seconds) {

@@ -1,5 +1,6 @@
 #include "rules/stored_file_address.h"
 
+#include "common/plain_id.h"
 #include "net/static_files.h"
 #include "storage/object_name.h"
 
@@ -22,12 +23,7 @@ bool is_plain_host(std::string_view host) {
   });
 }
 
-bool is_token(std::string_view token) {
-  return !token.empty() && token.size() <= kMaxTokenBytes &&
-         std::all_of(token.begin(), token.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-         });
-}
+bool is_token(std::string_view token) { return is_plain_id(token, kMaxTokenBytes); }
 
 // What follows the address's base: "/v1/storage/o/…", or nothing when the base is not this
 // server's.

@@ -1,5 +1,6 @@
 #include "domains/notifications/notify.h"
 
+#include "common/plain_id.h"
 #include "functions/documents.h"
 
 #include <cstdint>
@@ -120,15 +121,7 @@ std::optional<std::string> fill(std::string_view text,
   return out;
 }
 
-bool is_plain_id(const std::string& id) {
-  if (id.empty() || id.size() > 120) return false;
-  for (const char c : id) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == '-';
-    if (!plain) return false;
-  }
-  return true;
-}
+constexpr std::size_t kMaxPlainKeyBytes = 120;
 
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -148,14 +141,13 @@ NoticeText notice_text(const std::string& type, const std::map<std::string, std:
 
 std::string notification_id(const std::string& type, const std::string& key) {
   std::string id = type + "-" + key;
-  if (is_plain_id(id)) return id;
+  if (is_plain_id(id, kMaxPlainKeyBytes)) return id;
   // Keys with other characters (paths, e-mails, accents) get a fixed-length digest instead.
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string digest(16, '0');
   std::uint64_t hash = fnv1a(id);
   for (auto it = digest.rbegin(); it != digest.rend(); ++it, hash >>= 4U) *it = kHex[hash & 0xFU];
-  return (type.size() <= 60 && is_plain_id(type) ? type : std::string("notification")) + "-" +
-         digest;
+  return (is_plain_id(type, 60) ? type : std::string("notification")) + "-" + digest;
 }
 
 Result<bool> notify(store::Store& store, const Notice& notice) {

@@ -1,6 +1,7 @@
 #include "domains/people/organisation_admin.h"
 
 #include "common/base64url.h"
+#include "common/plain_id.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,11 +37,7 @@ bool known_role(const std::string& role) {
 }  // namespace
 
 Status check_id(const std::string& id, const char* what) {
-  const bool valid =
-      !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-      });
-  if (valid) return Status::Ok();
+  if (is_plain_id(id, 128)) return Status::Ok();
   return Status{Code::kInvalidArgument,
                 std::string("Identifiant invalide (") + what +
                     ") : lettres, chiffres, « - » et « _ » seulement, 128 caractères au plus.",
