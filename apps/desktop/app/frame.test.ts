@@ -37,6 +37,15 @@ describe('assembled frame', () => {
     );
   });
 
+  it('gathers the dashboard tabs of every area and refuses one tab filled twice', () => {
+    const a: FeatureArea = { name: 'a', frame: { dashboardTabs: { events: Banner } } };
+    const b: FeatureArea = { name: 'b', frame: { dashboardTabs: { teamgifts: Panel } } };
+    expect(assembleFrame([a, b]).dashboardTabs).toEqual({ events: Banner, teamgifts: Panel });
+    expect(() =>
+      assembleFrame([a, { name: 'c', frame: { dashboardTabs: { events: Panel } } }]),
+    ).toThrow('Two areas fill the dashboard tab events (the second is c)');
+  });
+
   it('gives the agenda the items of every area', () => {
     const window = agendaWindow(new Date('2026-12-15T10:00:00'));
     const item = (id: string): AgendaItem => ({

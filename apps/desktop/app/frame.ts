@@ -15,6 +15,7 @@ const LIST_PARTS = new Set<keyof FrameParts>([
   'pageFooters',
   'overlays',
   'agendaSources',
+  'dashboardTabs',
 ]);
 
 /**
@@ -36,6 +37,16 @@ export function assembleFrame(areas: readonly FeatureArea[]): FrameSlots {
   }
   const frames = areas.map((area) => area.frame ?? {});
   const agendaSources = frames.flatMap((frame) => frame.agendaSources ?? []);
+  const dashboardTabs: FrameSlots['dashboardTabs'] = {};
+  for (const area of areas) {
+    for (const [key, Tab] of Object.entries(area.frame?.dashboardTabs ?? {})) {
+      const tabKey = key as keyof FrameSlots['dashboardTabs'];
+      if (dashboardTabs[tabKey]) {
+        throw new Error(`Two areas fill the dashboard tab ${key} (the second is ${area.name})`);
+      }
+      dashboardTabs[tabKey] = Tab;
+    }
+  }
   return {
     ...EMPTY_FRAME_SLOTS,
     ...(singles as Partial<FrameSlots>),
@@ -47,6 +58,7 @@ export function assembleFrame(areas: readonly FeatureArea[]): FrameSlots {
       agendaSources.length > 0
         ? agendaSources.reduce(bothSources)
         : EMPTY_FRAME_SLOTS.useAgendaItems,
+    dashboardTabs,
   };
 }
 

@@ -47,6 +47,7 @@ export { useLiveDoc, useLiveQuery, type WithId } from './live/useLiveDoc';
 // Feature areas and the member frame they fill
 export { coreArea } from './area';
 export type {
+  DashboardTabKey,
   FeatureArea,
   FrameParts,
   NavEntry,
@@ -55,7 +56,7 @@ export type {
   RootParts,
 } from './areas/featureArea';
 export { default as MemberFrame } from './frame/MemberFrame';
-export { Each, EMPTY_FRAME_SLOTS, type FrameSlots } from './frame/slots';
+export { Each, EMPTY_FRAME_SLOTS, useFrameSlots, type FrameSlots } from './frame/slots';
 export { visibleEntries } from './frame/sidebar/navEntries';
 export type { PulseChipData } from './frame/topbar/pulseChip';
 export {

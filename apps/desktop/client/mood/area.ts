@@ -9,7 +9,12 @@ import { WallPanelNotice } from './wall/components/WallPanelNotice';
 export const moodArea: FeatureArea = {
   name: 'mood',
   routes: [
-    { address: '/dashboard', title: 'Accueil', layout: 'member' },
+    {
+      address: '/dashboard',
+      title: 'Accueil',
+      layout: 'member',
+      load: () => import('./dashboard/components/DashboardPage').then((m) => m.DashboardPage),
+    },
     {
       address: '/checkin',
       title: 'Check-in hebdomadaire',

@@ -33,6 +33,10 @@ export interface NavEntry {
   adminOnly?: boolean;
 }
 
+/** The tabs of the member's dashboard (`/dashboard?tab=…`). */
+export type DashboardTabKey =
+  'mood' | 'events' | 'games' | 'pronos' | 'concours' | 'challenges' | 'teamgifts';
+
 /** What an area puts in the member frame. A place no area fills stays empty. */
 export interface FrameParts {
   /** The employee frame's left panel. */
@@ -56,6 +60,8 @@ export interface FrameParts {
   overlays?: readonly ComponentType[];
   /** Items of the weekly agenda. */
   agendaSources?: readonly AgendaSource[];
+  /** The content of the dashboard tabs the area owns; a tab nobody fills shows its empty state. */
+  dashboardTabs?: Partial<Record<DashboardTabKey, ComponentType>>;
 }
 
 /** What an area puts around the whole app, signed in or not. */

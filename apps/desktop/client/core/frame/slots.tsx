@@ -5,7 +5,7 @@ import { createContext, useContext, type ComponentType } from 'react';
 import type { FrameParts, NavEntry } from '../areas/featureArea';
 import type { AgendaSource } from './agenda/agendaItems';
 
-type ListParts = 'banners' | 'pageFooters' | 'overlays' | 'agendaSources';
+type ListParts = 'banners' | 'pageFooters' | 'overlays' | 'agendaSources' | 'dashboardTabs';
 type HookParts = 'usePulse' | 'useWeeklyCoinChange' | 'useUnreadNotificationsCount';
 
 /** The frame's parts, assembled: hooks always present (empty answers by default). */
@@ -18,6 +18,8 @@ export interface FrameSlots
   overlays: readonly ComponentType[];
   /** Every area's agenda items, in one hook. */
   useAgendaItems: AgendaSource;
+  /** Every area's dashboard tabs. */
+  dashboardTabs: NonNullable<FrameParts['dashboardTabs']>;
 }
 
 const NO_AGENDA_ITEMS: never[] = [];
@@ -31,6 +33,7 @@ export const EMPTY_FRAME_SLOTS: FrameSlots = {
   useWeeklyCoinChange: () => null,
   useUnreadNotificationsCount: () => 0,
   useAgendaItems: () => NO_AGENDA_ITEMS,
+  dashboardTabs: {},
 };
 
 export const FrameSlotsContext = createContext<FrameSlots>(EMPTY_FRAME_SLOTS);

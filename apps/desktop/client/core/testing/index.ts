@@ -6,3 +6,4 @@ export {
   SessionProviders,
   signedInState,
 } from './renderWithSession';
+export { FrameSlotsContext } from '../frame/slots';
