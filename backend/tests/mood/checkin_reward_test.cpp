@@ -1,7 +1,9 @@
 // The check-in reward handler: amounts by status, one credit per check-in whatever the events.
 #include "domains/mood/checkin_reward.h"
 
+#include "common/clock.h"
 #include "mood/store_fixture.h"
+#include "rules/iso_week.h"
 
 namespace quorvel::functions::mood {
 namespace {
@@ -69,9 +71,15 @@ TEST_F(CheckinReward, CreditsByStatusOnce) {
     EXPECT_EQ(entry["description"], c.description);
   }
   EXPECT_EQ(ids("orgs/o1/users/u1/ledger").size(), 3U);
+  // Weeks long over are credited without an announcement; this week's check-in is announced.
+  EXPECT_TRUE(read("orgs/o1/wallets/u1")["pendingCelebration"].is_null());
+  const auto week = rules::iso_week_of_day(epoch_seconds() / 86400).key();
+  const json current = {{"userId", "u1"}, {"weekKey", week}, {"status", "working"}};
+  EXPECT_TRUE(
+      credit_checkin(*store_, created(event_id, "orgs/o1/checkins/u1_" + week, current)).ok());
   const auto pending = read("orgs/o1/wallets/u1")["pendingCelebration"];
-  EXPECT_EQ(pending["amount"], 120);
-  EXPECT_EQ(pending["sources"], json({"checkin", "checkin", "checkin"}));
+  EXPECT_EQ(pending["amount"], 80);
+  EXPECT_EQ(pending["sources"], json({"checkin"}));
 }
 
 TEST_F(CheckinReward, FailsWithoutProfileSoTheEventIsKept) {

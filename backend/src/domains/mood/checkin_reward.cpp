@@ -1,5 +1,6 @@
 #include "domains/mood/checkin_reward.h"
 
+#include "common/clock.h"
 #include "domains/rewards/coins.h"
 #include "rules/iso_week.h"
 #include "store/path.h"
@@ -30,6 +31,17 @@ std::string description(std::string_view status, std::string_view week_key) {
 std::string text_field(const nlohmann::json& data, const char* name) {
   const auto it = data.find(name);
   return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A check-in is announced while its week is current (or just over, for one submitted late on
+// Sunday): history written afterwards (an import, the demo's past weeks) is credited silently,
+// instead of piling every past week into one announcement.
+bool announced(std::string_view week_key, std::int64_t now) {
+  constexpr std::int64_t kSecondsPerDay = 86400;
+  const auto week = rules::parse_week_key(week_key);
+  if (!week) return false;
+  const std::int64_t grace_end = (rules::monday_of(*week) + 8) * kSecondsPerDay;
+  return now < grace_end;
 }
 
 }  // namespace
@@ -70,7 +82,10 @@ Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
       .source = "checkin",
       .description = description(status, week_key),
       .idempotency_key = checkin_reward_key(checkin_id),
-      .celebration = rewards::Celebration{.source = "checkin", .details = std::nullopt},
+      .celebration =
+          announced(week_key, epoch_seconds())
+              ? std::optional(rewards::Celebration{.source = "checkin", .details = std::nullopt})
+              : std::nullopt,
   };
   auto receipt = rewards::move_coins(store, movement);
   if (!receipt.ok()) return receipt.status();

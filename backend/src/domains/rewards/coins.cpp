@@ -1,5 +1,7 @@
 #include "domains/rewards/coins.h"
 
+#include "common/clock.h"
+#include "rules/iso_week.h"
 #include "store/path.h"
 #include "store/run_transaction.h"
 #include "store/write.h"
@@ -94,6 +96,22 @@ store::Map merged_celebration(const store::Map* wallet, const Celebration& celeb
           {"details", std::move(merged_details)}};
 }
 
+// The wallet's net change over the current ISO week (UTC): a week already over starts again
+// from this movement.
+store::Map week_change(const store::Map* wallet, std::int64_t delta) {
+  const std::string week = rules::iso_week_of_day(epoch_seconds() / 86400).key();
+  const auto* previous = field_of(wallet, "weekChange");
+  const store::Map* previous_data =
+      previous != nullptr && previous->is_map() ? &previous->as_map() : nullptr;
+  const auto* previous_week = field_of(previous_data, "week");
+  std::int64_t amount = delta;
+  if (previous_week != nullptr && previous_week->is_string() &&
+      previous_week->as_string() == week) {
+    amount += whole_number(field_of(previous_data, "amount")).value_or(0);
+  }
+  return {{"week", week}, {"amount", amount}};
+}
+
 Status validate(const CoinMovement& m) {
   if (m.org_id.empty() || m.uid.empty() || m.idempotency_key.empty() || m.source.empty()) {
     return {Code::kInvalidArgument, "Mouvement de pièces incomplet."};
@@ -129,7 +147,8 @@ Result<CoinReceipt> plan(store::TransactionRound& round, const CoinMovement& m,
                   {{"balance", balance}, {"amount", m.amount}}};
   }
 
-  store::Map wallet_fields{{"balance", next}};
+  store::Map wallet_fields{{"balance", next},
+                           {"weekChange", week_change(data_of(wallet), next - balance)}};
   if (m.celebration) {
     wallet_fields["pendingCelebration"] =
         merged_celebration(data_of(wallet), *m.celebration, m.amount);

@@ -3,7 +3,8 @@
 //
 // One movement is one atomic store commit that:
 // - refuses a debit that would take the balance below 0 (failed-precondition, nothing written);
-// - sets the profile's `dovoVodir` and the wallet's `balance` to the same new value;
+// - sets the profile's `dovoVodir` and the wallet's `balance` to the same new value, and the
+//   wallet's `weekChange` {`week` ("2025-W07", UTC), `amount`} to the net change of that week;
 // - creates the ledger entry orgs/{orgId}/users/{uid}/ledger/{idempotency_key} with `type`,
 //   `source`, `amount` (positive), `description` (when given) and `createdAt` (commit time);
 // - merges the announcement, when given, into the wallet's `pendingCelebration` (amounts added,

@@ -1,7 +1,17 @@
-// Wallets and ledgers: the owner reads them; only the server moves coins (rewards/coins.h).
+// Wallets, ledgers and leaderboards: the owner reads their wallet and ledger, every member reads
+// the leaderboards; only the server moves coins (rewards/coins.h) and writes the leaderboards.
 #include "domains/rewards/rewards_domain.h"
 
+#include "common/clock.h"
+#include "domains/rewards/coin_callables.h"
+#include "domains/rewards/leaderboard_boards.h"
+#include "domains/rewards/leaderboard_scores.h"
+#include "domains/rewards/month.h"
+#include "domains/rewards/weekly_reward.h"
+#include "functions/documents.h"
 #include "rules/field_checks.h"
+
+#include <memory>
 
 namespace quorvel::domains {
 
@@ -16,6 +26,31 @@ Status celebration_cleared(const rules::WriteContext& c) {
   return rules::allow();
 }
 
+// A new ledger entry changes its member's figures for the month it was written in.
+void register_leaderboard_trigger(DomainServices& services,
+                                  std::shared_ptr<functions::rewards::LeaderboardBoards> boards) {
+  auto& store = services.store;
+  services.triggers.on(
+      "rewards.leaderboard-score", "orgs/{orgId}/users/{uid}/ledger/{entryId}", store::kOnCreate,
+      [&store, boards = std::move(boards)](const store::OutboxEvent& event) -> Status {
+        const auto data = nlohmann::json::parse(event.after, nullptr, false);
+        const auto created =
+            data.is_object()
+                ? functions::timestamp_seconds(data.value("createdAt", nlohmann::json()))
+                : std::nullopt;
+        if (!created) return Status::Ok();  // not an entry the primitive wrote: counts nowhere
+        const auto& org_id = event.params.at("orgId");
+        const auto month = functions::rewards::month_of(*created);
+        if (auto refreshed = functions::rewards::refresh_member_score(
+                store, org_id, event.params.at("uid"), month);
+            !refreshed.ok()) {
+          return refreshed;
+        }
+        boards->changed(org_id, month.key);
+        return Status::Ok();
+      });
+}
+
 }  // namespace
 
 void register_rewards(DomainRegistry& registry) {
@@ -27,6 +62,10 @@ void register_rewards(DomainRegistry& registry) {
   registry.add_rules({.pattern = "orgs/{orgId}/users/{uid}/ledger/{entryId}",
                       .read = rules::owner(),
                       .list = rules::owner()});
+  // Scores under a leaderboard and reward runs are the server's alone: no rule, no access.
+  registry.add_rules({.pattern = "orgs/{orgId}/leaderboards/{boardId}",
+                      .read = rules::any_member,
+                      .list = rules::any_member});
   registry.add_indexed_field("type");
 
   // A member's coins go with their account; gifts keep their amounts, not their names.
@@ -36,6 +75,16 @@ void register_rewards(DomainRegistry& registry) {
   owned.add_document_named_by_uid("wallets");
   owned.add_identity_reference({"gifts", "senderId", {"senderName"}, {"senderPhotoURL"}});
   owned.add_identity_reference({"gifts", "receiverId", {"receiverName"}, {"receiverPhotoURL"}});
+
+  auto* services = registry.services();
+  if (services == nullptr) return;
+  const auto clock = [] { return epoch_seconds(); };
+  auto boards = std::make_shared<functions::rewards::LeaderboardBoards>(services->store,
+                                                                        services->scheduler, clock);
+  registry.keep(boards);
+  register_leaderboard_trigger(*services, boards);
+  functions::rewards::register_weekly_reward(services->scheduler, services->store, clock);
+  functions::rewards::register_coin_callables(services->callables, services->store, clock);
 }
 
 }  // namespace quorvel::domains
