@@ -4,6 +4,8 @@
 #include "domains/mood/checkin_reminders.h"
 #include "domains/mood/checkin_reward.h"
 #include "domains/mood/checkin_rules.h"
+#include "domains/mood/flash_lifecycle.h"
+#include "domains/mood/flash_rules.h"
 
 #include <spdlog/spdlog.h>
 
@@ -30,6 +32,7 @@ std::chrono::milliseconds reward_delay_for_tests() {
 
 void register_mood(DomainRegistry& registry) {
   registry.add_rules(rules::checkin_rules());
+  for (auto& rules : rules::flash_mood_rules()) registry.add_rules(std::move(rules));
   registry.add_indexed_field("userId");
   registry.add_indexed_field("status");
   // A member's engagement goes with their account; wall posts stay, under an anonymous name.
@@ -41,6 +44,7 @@ void register_mood(DomainRegistry& registry) {
   functions::mood::register_checkin_reward(services->store, services->triggers,
                                            reward_delay_for_tests());
   auto& store = services->store;
+  functions::mood::register_flash_lifecycle(store, services->triggers, services->scheduler);
   services->scheduler.every("mood.checkin-reminders", functions::mood::kReminderIntervalSeconds,
                             [&store](const nlohmann::json&) -> Status {
                               auto sent =
