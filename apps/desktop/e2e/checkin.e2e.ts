@@ -1,9 +1,9 @@
-import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { demoAccounts, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, pathOf, signIn } from './support/session';
+import { walletBalance } from './support/wallet';
 
 /** "Semaine N, YYYY" for the ISO week of today's local date (weeks from Monday, Thursday rule). */
 function currentWeekLabel(today = new Date()): string {
@@ -22,13 +22,6 @@ const QUESTIONS = [
   { title: 'As-tu envie de donner le meilleur ?', answer: 'Moyennement', value: 3 },
   { title: 'Sais-tu où tu vas ?', answer: 'Oui', value: 4 },
 ];
-
-async function walletBalance(page: Page): Promise<number> {
-  const text = await page.getByRole('link', { name: 'Mon portefeuille' }).innerText();
-  const match = /(-?\d+)\s*ɱ/.exec(text);
-  if (!match) throw new Error(`no balance in the wallet chip: ${text}`);
-  return Number(match[1]);
-}
 
 describe('weekly check-in journey of the demo member', () => {
   const demo = useDemo();
@@ -66,7 +59,7 @@ describe('weekly check-in journey of the demo member', () => {
 
     await page.getByRole('heading', { name: 'Très bien !' }).waitFor();
     await page.getByText('Enregistré').waitFor();
-    await page.getByText('+80 ɱ').waitFor();
+    await page.getByRole('main').getByText('+80 ɱ').waitFor();
     await page.getByText('4.0', { exact: true }).waitFor();
     await page.getByRole('heading', { name: 'Vos scores' }).waitFor();
     const scores = await page.locator('dl > div').allInnerTexts();

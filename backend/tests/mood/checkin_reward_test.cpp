@@ -2,6 +2,7 @@
 #include "domains/mood/checkin_reward.h"
 
 #include "common/clock.h"
+#include "functions/documents.h"
 #include "mood/store_fixture.h"
 #include "rules/iso_week.h"
 
@@ -71,10 +72,14 @@ TEST_F(CheckinReward, CreditsByStatusOnce) {
     EXPECT_EQ(entry["description"], c.description);
   }
   EXPECT_EQ(ids("orgs/o1/users/u1/ledger").size(), 3U);
-  // Weeks long over are credited without an announcement; this week's check-in is announced.
+  // Check-ins submitted long ago (history written later) are credited without an announcement;
+  // one submitted now is announced.
   EXPECT_TRUE(read("orgs/o1/wallets/u1")["pendingCelebration"].is_null());
   const auto week = rules::iso_week_of_day(epoch_seconds() / 86400).key();
-  const json current = {{"userId", "u1"}, {"weekKey", week}, {"status", "working"}};
+  const json current = {{"userId", "u1"},
+                        {"weekKey", week},
+                        {"status", "working"},
+                        {"submittedAt", timestamp_value(epoch_seconds() - 60)}};
   EXPECT_TRUE(
       credit_checkin(*store_, created(event_id, "orgs/o1/checkins/u1_" + week, current)).ok());
   const auto pending = read("orgs/o1/wallets/u1")["pendingCelebration"];

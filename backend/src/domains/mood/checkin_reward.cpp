@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "domains/rewards/coins.h"
+#include "functions/documents.h"
 #include "rules/iso_week.h"
 #include "store/path.h"
 
@@ -33,15 +34,15 @@ std::string text_field(const nlohmann::json& data, const char* name) {
   return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A check-in is announced while its week is current (or just over, for one submitted late on
-// Sunday): history written afterwards (an import, the demo's past weeks) is credited silently,
-// instead of piling every past week into one announcement.
-bool announced(std::string_view week_key, std::int64_t now) {
-  constexpr std::int64_t kSecondsPerDay = 86400;
-  const auto week = rules::parse_week_key(week_key);
-  if (!week) return false;
-  const std::int64_t grace_end = (rules::monday_of(*week) + 8) * kSecondsPerDay;
-  return now < grace_end;
+// A check-in is announced when it was submitted within the last day (a reward held up by a
+// restart still is): history written afterwards (an import, the demo's past weeks, with their own
+// submission times) is credited silently, instead of piling up into one announcement.
+bool announced(const nlohmann::json& checkin, std::int64_t now) {
+  constexpr std::int64_t kAnnouncedFor = 86400;
+  const auto it = checkin.find("submittedAt");
+  if (it == checkin.end()) return false;
+  const auto submitted = functions::timestamp_seconds(*it);
+  return submitted && now - *submitted < kAnnouncedFor;
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
       .description = description(status, week_key),
       .idempotency_key = checkin_reward_key(checkin_id),
       .celebration =
-          announced(week_key, epoch_seconds())
+          announced(data, epoch_seconds())
               ? std::optional(rewards::Celebration{.source = "checkin", .details = std::nullopt})
               : std::nullopt,
   };

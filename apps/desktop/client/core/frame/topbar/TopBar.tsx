@@ -6,6 +6,7 @@ import { setBadgeCount } from '../../desktop/desktopBridge';
 import { useAuth } from '../../session/hooks/useAuth';
 import { useFrameSlots, type FrameSlots } from '../slots';
 import { badgeText, pulseChipText } from './pulseChip';
+import { walletChipText } from './walletChip';
 
 // In a narrow main column the buttons keep their icon and drop their label (still their name).
 const labelClass = 'font-semibold @max-2xl:sr-only';
@@ -24,7 +25,7 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
     NotificationList,
   } = useFrameSlots();
   const pulse = pulseChipText(usePulse());
-  const weeklyChange = useWeeklyCoinChange();
+  const wallet = walletChipText(user?.dovoVodir, useWeeklyCoinChange());
   const unread = useUnreadNotificationsCount();
   const [giftOpen, setGiftOpen] = useState(false);
 
@@ -48,11 +49,20 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
         <Link to="/wallet" className={chipClass} aria-label="Mon portefeuille">
           <Wallet className="h-4 w-4 text-amber-500" aria-hidden />
           <span className="flex flex-col leading-tight">
-            <span className="font-bold">{user?.dovoVodir ?? 0} ɱ</span>
-            <span className="text-[11px] text-muted-foreground">
-              {weeklyChange
-                ? `${weeklyChange > 0 ? '+' : ''}${weeklyChange} cette semaine`
-                : 'Veraz'}
+            <span className="font-bold" data-testid="wallet-chip-balance">
+              {wallet.balance}
+            </span>
+            <span
+              data-testid="wallet-chip-change"
+              className={`text-[11px] ${
+                wallet.tone === 'up'
+                  ? 'text-emerald-700 dark:text-emerald-400'
+                  : wallet.tone === 'down'
+                    ? 'text-red-700 dark:text-red-400'
+                    : 'text-muted-foreground'
+              }`}
+            >
+              {wallet.change}
             </span>
           </span>
         </Link>
