@@ -82,6 +82,7 @@ Commands::Commands(CLI::App& app) {
   add_member_commands(admin, cli);
   add_check_command(admin, cli);
   add_notify_command(admin, cli);
+  add_flash_command(admin, cli);
 
   auto* seed = cli.command(&app, "seed-demo",
                            "Create the demo organisation (idempotent). The demo accounts' password "

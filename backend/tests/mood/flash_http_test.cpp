@@ -2,6 +2,7 @@
 // input and race (nothing credited, no count moved), exactly-once counting and reward, privacy
 // of individual answers, and closing at the poll's time, also across a restart.
 #include "store/store.h"
+#include "support/server_binary.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -428,6 +430,15 @@ TEST_F(FlashHttp, PollsCloseAtTheirTimeAndOnStartUpWhenLate) {
   EXPECT_EQ(soon["responseCount"], 1);
   EXPECT_EQ(answer("u2", "soon", "u2", answer_of("u2", "yes")), "failed-precondition");
   EXPECT_EQ(data_at("orgs/o1/zerezuzors/later", "u1")["status"], "active");
+
+  // An operator brings the other poll's end forward: it closes then, while the server runs.
+  const std::string command = std::string(QUORVEL_SERVER_BINARY) +
+                              " admin flash end --org o1 --poll later --in 2 --data-dir '" +
+                              data_dir_.string() + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c, concurrency-mt-unsafe)
+  const auto later = await("orgs/o1/zerezuzors/later", "u1",
+                           [](const json& p) { return p["status"] == "closed"; });
+  EXPECT_EQ(later["status"], "closed");
 }
 
 }  // namespace

@@ -10,7 +10,12 @@ export const managerArea: FeatureArea = {
     { address: '/manager/team-details', title: "Détails de l'équipe", layout: 'manager' },
     { address: '/manager/tendances', title: 'Tendances', layout: 'manager' },
     { address: '/manager/insights', title: 'Insights', layout: 'manager' },
-    { address: '/manager/actions', title: 'Actions', layout: 'manager' },
+    {
+      address: '/manager/actions',
+      title: 'Actions',
+      layout: 'manager',
+      load: () => import('./actions/components/ActionsPage').then((m) => m.ActionsPage),
+    },
     { address: '/manager/rapports', title: 'Rapports', layout: 'manager' },
     { address: '/manager/ai', title: 'Analyse IA', layout: 'manager' },
     { address: '/report', title: 'Rapport', layout: 'standalone' },

@@ -4,6 +4,7 @@ import { LayoutGrid } from 'lucide-react';
 import type { FeatureArea } from '../core';
 import { NotificationList } from './notifications/components/NotificationList';
 import { useBellCount } from './notifications/hooks/useUnreadNotificationsCount';
+import { usePulseChip } from './pulse/hooks/useMyPulse';
 import { WallPanelNotice } from './wall/components/WallPanelNotice';
 
 export const moodArea: FeatureArea = {
@@ -27,7 +28,12 @@ export const moodArea: FeatureArea = {
       layout: 'member',
       load: () => import('./history/components/HistoryPage').then((m) => m.HistoryPage),
     },
-    { address: '/pulse', title: 'Mon pulse', layout: 'member' },
+    {
+      address: '/pulse',
+      title: 'Mon pulse',
+      layout: 'member',
+      load: () => import('./pulse/components/PulsePage').then((m) => m.PulsePage),
+    },
     { address: '/radezave', title: "Mur d'humeur", layout: 'member' },
     {
       address: '/notifications',
@@ -44,5 +50,6 @@ export const moodArea: FeatureArea = {
     WallPanel: WallPanelNotice,
     NotificationList,
     useUnreadNotificationsCount: useBellCount,
+    usePulse: usePulseChip,
   },
 };

@@ -54,3 +54,33 @@ export {
   subscribeToUnreadMentionCount,
 } from './notifications/services/notificationService';
 export { isMentionType, MENTION_TYPES } from './notifications/services/notificationTypes';
+
+// Flash moods
+export { FlashMoodCard } from './flash/components/FlashMoodCard';
+export { useActiveFlashMoods } from './flash/hooks/useActiveFlashMoods';
+export { usePendingFlashMood } from './flash/hooks/usePendingFlashMood';
+export {
+  FLASH_DURATIONS_HOURS,
+  MAX_QUESTION_LENGTH,
+  isRunning,
+  type FlashAudienceType,
+  type FlashMood,
+  type FlashQuestionType,
+} from './flash/services/flashModel';
+export {
+  meanTone,
+  participation,
+  ratingMean,
+  shareTone,
+  timeLeft,
+  yesNoShares,
+  type ResultTone,
+} from './flash/services/flashResults';
+export {
+  checkUserResponse,
+  createZerezUzor,
+  submitZerezUzorResponse,
+  subscribeToActiveZerezUzors,
+  subscribeToAllZerezUzors,
+  type CreateZerezUzorInput,
+} from './flash/services/flashService';

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace quorvel::functions::mood {
 
 namespace {
@@ -212,8 +214,9 @@ Result<bool> close_flash_poll(store::Store& store, const std::string& org_id,
 
 bool schedule_flash_close(jobs::Scheduler& scheduler, const std::string& org_id,
                           const std::string& poll_id, std::int64_t expires_at) {
-  return scheduler.schedule(kCloseTask, expires_at, {{"orgId", org_id}, {"pollId", poll_id}},
-                            "flash-close/" + org_id + "/" + poll_id);
+  return scheduler.schedule(
+      kCloseTask, expires_at, {{"orgId", org_id}, {"pollId", poll_id}},
+      "flash-close/" + org_id + "/" + poll_id + "/" + std::to_string(expires_at));
 }
 
 Result<int> sweep_flash_polls(store::Store& store, jobs::Scheduler* scheduler, std::int64_t now) {
@@ -240,6 +243,31 @@ Result<int> sweep_flash_polls(store::Store& store, jobs::Scheduler* scheduler, s
     }
   }
   return closed;
+}
+
+Result<bool> end_flash_poll(store::Store& store, jobs::Scheduler& scheduler,
+                            const std::string& org_id, const std::string& poll_id,
+                            std::int64_t in_seconds) {
+  const std::int64_t ends_at = epoch_seconds() + std::max<std::int64_t>(in_seconds, 0);
+  ASSIGN_OR_RETURN(const auto poll_at, path_of(poll_path(org_id, poll_id)));
+  ASSIGN_OR_RETURN(
+      const bool moved,
+      store::run_transaction<bool>(store, [&](store::TransactionRound& round) -> Result<bool> {
+        ASSIGN_OR_RETURN(const auto poll, round.get(poll_at.text));
+        if (!poll.exists) return Status{Code::kNotFound, "Sondage introuvable."};
+        if (text(poll.data.get(), "status") != "active") return false;
+        const auto* expires = find(poll.data.get(), "expiresAt");
+        if (expires != nullptr && expires->is_timestamp() &&
+            expires->as_timestamp().seconds <= ends_at)
+          return false;  // ends sooner already
+        round.write(store::update_write(poll_at, {{{"expiresAt"}, store::Timestamp{ends_at, 0}},
+                                                  {{"updatedAt"}, store::server_timestamp()}}));
+        return true;
+      }));
+  if (!moved) return false;
+  if (in_seconds <= 0) return close_flash_poll(store, org_id, poll_id, ends_at);
+  schedule_flash_close(scheduler, org_id, poll_id, ends_at);
+  return true;
 }
 
 void register_flash_lifecycle(store::Store& store, store::TriggerRegistry& triggers,

@@ -45,6 +45,12 @@ bool schedule_flash_close(jobs::Scheduler& scheduler, const std::string& org_id,
 // the others (when `scheduler` is given); returns how many it closed.
 Result<int> sweep_flash_polls(store::Store& store, jobs::Scheduler* scheduler, std::int64_t now);
 
+// Brings a running poll's end forward to `in_seconds` from now (0: closes it now) and schedules
+// its closing then; false when the poll is not running or already ends sooner. Operators' tool.
+Result<bool> end_flash_poll(store::Store& store, jobs::Scheduler& scheduler,
+                            const std::string& org_id, const std::string& poll_id,
+                            std::int64_t in_seconds);
+
 // Registers the triggers, the closing task and the sweep.
 void register_flash_lifecycle(store::Store& store, store::TriggerRegistry& triggers,
                               jobs::Scheduler& scheduler);

@@ -6,6 +6,8 @@
 #include "domains/mood/checkin_rules.h"
 #include "domains/mood/flash_lifecycle.h"
 #include "domains/mood/flash_rules.h"
+#include "domains/mood/pulse_job.h"
+#include "rules/field_checks.h"
 
 #include <spdlog/spdlog.h>
 
@@ -33,6 +35,10 @@ std::chrono::milliseconds reward_delay_for_tests() {
 void register_mood(DomainRegistry& registry) {
   registry.add_rules(rules::checkin_rules());
   for (auto& rules : rules::flash_mood_rules()) registry.add_rules(std::move(rules));
+  // The Pulse snapshot: its member reads it (decided from the path, so a missing one reads as
+  // absent); only the nightly job writes it.
+  registry.add_rules(
+      {.pattern = "orgs/{orgId}/users/{uid}/engagement/{docId}", .read = rules::owner()});
   registry.add_indexed_field("userId");
   registry.add_indexed_field("status");
   // A member's engagement goes with their account; wall posts stay, under an anonymous name.
@@ -45,6 +51,7 @@ void register_mood(DomainRegistry& registry) {
                                            reward_delay_for_tests());
   auto& store = services->store;
   functions::mood::register_flash_lifecycle(store, services->triggers, services->scheduler);
+  functions::mood::register_pulse_job(store, services->scheduler);
   services->scheduler.every("mood.checkin-reminders", functions::mood::kReminderIntervalSeconds,
                             [&store](const nlohmann::json&) -> Status {
                               auto sent =

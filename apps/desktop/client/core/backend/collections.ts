@@ -8,6 +8,7 @@ export const COLLECTIONS = {
   notifications: (orgId: OrgId, uid: UserId) => `orgs/${orgId}/users/${uid}/notifications`,
   ledger: (orgId: OrgId, uid: UserId) => `orgs/${orgId}/users/${uid}/ledger`,
   checkins: (orgId: OrgId) => `orgs/${orgId}/checkins`,
+  zerezuzors: (orgId: OrgId) => `orgs/${orgId}/zerezuzors`,
   checkinLocks: (orgId: OrgId) => `orgs/${orgId}/checkinLocks`,
   wallets: (orgId: OrgId) => `orgs/${orgId}/wallets`,
   gifts: (orgId: OrgId) => `orgs/${orgId}/gifts`,
