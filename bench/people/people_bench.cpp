@@ -3,9 +3,10 @@
 // member list and its name maps are built (what a page needs before it shows colleagues), and the
 // time to mark 500 unread notifications read in one commit of the member's own writes.
 #include "bench_server.h"
-#include "functions/documents.h"
 #include "percentiles.h"
+#include "store/map_fields.h"
 #include "store/store.h"
+#include "store/write_batch.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -75,49 +76,41 @@ class Http {
 void seed_store(const fs::path& data_dir, int members) {
   auto store = quorvel::store::open_sqlite_store({data_dir});
   if (!store.ok()) throw std::runtime_error(store.status().message());
-  quorvel::functions::Documents documents(**store);
-  json writes = json::array();
-  const auto flush = [&] {
-    if (writes.empty()) return;
-    if (auto done = documents.commit(writes); !done.ok()) throw std::runtime_error(done.message());
-    writes = json::array();
-  };
+  namespace qs = quorvel::store;
+  qs::WriteBatch writes;
   for (int i = 1; i < members; ++i) {
     const std::string uid = "m" + std::to_string(i);
-    writes.push_back(quorvel::functions::create_write(
-        "orgs/o1/users/" + uid,
-        {{"id", uid},
-         {"orgId", "o1"},
-         {"email", uid + "@bench.example"},
-         {"displayName", "Membre " + std::to_string(i)},
-         {"firstName", "Membre"},
-         {"lastName", std::to_string(i)},
-         {"pseudo", i % 3 == 0 ? json("Pseudo " + std::to_string(i)) : json(nullptr)},
-         {"photoURL", nullptr},
-         {"photoPath", nullptr},
-         {"role", "member"},
-         {"isManager", false},
-         {"primaryServiceId", "s" + std::to_string(i % 40)},
-         {"serviceIds", json::array({"s" + std::to_string(i % 40)})},
-         {"isActive", i % 50 != 0},
-         {"dovoVodir", 100},
-         {"featuresSeen", json::object()}}));
-    if (writes.size() == 500) flush();
+    writes.create("orgs/o1/users/" + uid,
+                  {{"id", uid},
+                   {"orgId", "o1"},
+                   {"email", uid + "@bench.example"},
+                   {"displayName", "Membre " + std::to_string(i)},
+                   {"firstName", "Membre"},
+                   {"lastName", std::to_string(i)},
+                   {"pseudo", i % 3 == 0 ? qs::Value("Pseudo " + std::to_string(i)) : qs::Value()},
+                   {"photoURL", nullptr},
+                   {"photoPath", nullptr},
+                   {"role", "member"},
+                   {"isManager", false},
+                   {"primaryServiceId", "s" + std::to_string(i % 40)},
+                   {"serviceIds", qs::Array{"s" + std::to_string(i % 40)}},
+                   {"isActive", i % 50 != 0},
+                   {"dovoVodir", 100},
+                   {"featuresSeen", qs::Map{}}});
   }
-  flush();
   for (int i = 0; i < kNotifications; ++i) {
-    writes.push_back(quorvel::functions::create_write(
-        "orgs/o1/users/reader/notifications/n" + std::to_string(i),
-        {{"type", "gift_received"},
-         {"title", "Tu as reçu un cadeau"},
-         {"body", "Un collègue t'a offert des Veraz."},
-         {"isRead", false},
-         {"readAt", nullptr},
-         {"createdAt", quorvel::functions::timestamp_value(1'750'000'000 + i)},
-         {"data", json::object()}}));
-    if (writes.size() == 500) flush();
+    writes.create("orgs/o1/users/reader/notifications/n" + std::to_string(i),
+                  {{"type", "gift_received"},
+                   {"title", "Tu as reçu un cadeau"},
+                   {"body", "Un collègue t'a offert des Veraz."},
+                   {"isRead", false},
+                   {"readAt", nullptr},
+                   {"createdAt", qs::time_value(1'750'000'000 + i)},
+                   {"data", qs::Map{}}});
   }
-  flush();
+  if (auto done = std::move(writes).commit_in_slices(**store, 500); !done.ok()) {
+    throw std::runtime_error(done.message());
+  }
   (*store)->close();
 }
 

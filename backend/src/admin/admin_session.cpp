@@ -2,7 +2,6 @@
 
 #include "common/clock.h"
 #include "domains/registry.h"
-#include "functions/documents.h"
 
 namespace quorvel::admin {
 

@@ -7,6 +7,7 @@
 #include "auth/account_pages.h"
 #include "auth/account_store.h"
 #include "auth/action_codes.h"
+#include "domains/demo/demo_seed.h"
 #include "domains/people/member_data.h"
 #include "functions/callables.h"
 #include "jobs/scheduler.h"
@@ -58,6 +59,10 @@ class DomainRegistry {
   // Keeps an object the registered handlers use for as long as the registry lives.
   void keep(std::shared_ptr<void> object) { owned_.push_back(std::move(object)); }
 
+  // The domain's part of the demo organisation (`quorvel-server seed-demo`).
+  void add_demo_content(demo::DemoContent content) { demo_content_.push_back(std::move(content)); }
+  [[nodiscard]] const std::vector<demo::DemoContent>& demo_content() const { return demo_content_; }
+
   // What members own, for account deletion: each domain adds what it keeps about a member.
   [[nodiscard]] MemberData& member_data() { return member_data_; }
 
@@ -69,6 +74,7 @@ class DomainRegistry {
   MemberData member_data_;
   rules::AccessRules rules_;
   std::vector<std::string> indexed_fields_;
+  std::vector<demo::DemoContent> demo_content_;
   std::vector<std::shared_ptr<void>> owned_;
 };
 

@@ -91,4 +91,8 @@ Result<std::optional<std::string>> optional_string(const nlohmann::json& data, c
   return std::optional<std::string>(it->get<std::string>());
 }
 
+nlohmann::json wire_time(std::int64_t seconds) {
+  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
+}
+
 }  // namespace quorvel::functions

@@ -54,5 +54,7 @@ Result<std::string> required_string(const nlohmann::json& data, const char* fiel
 Result<std::optional<std::string>> optional_string(const nlohmann::json& data, const char* field,
                                                    std::size_t max_code_points);
 std::size_t code_point_count(std::string_view text);
+// A time in an answer, in the wire form clients decode ({"$timestamp": {...}}).
+nlohmann::json wire_time(std::int64_t seconds);
 
 }  // namespace quorvel::functions

@@ -108,6 +108,13 @@ std::string Query::canonical() const {
   return text;
 }
 
+Result<Query> collection_query(std::string_view collection, std::vector<Filter> filters) {
+  Query query;
+  ASSIGN_OR_RETURN(query.collection, parse_collection_path(collection));
+  query.filters = std::move(filters);
+  return query;
+}
+
 Result<Query> decode_query(const nlohmann::json& json) {
   if (!json.is_object()) return invalid_argument("Requête : objet attendu.");
   for (const auto& [key, unused] : json.items()) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::store {
@@ -45,6 +46,8 @@ constexpr std::size_t kMaxLimit = 10'000;
 
 // Decodes a wire query (docs/protocol.md §6.2).
 Result<Query> decode_query(const nlohmann::json& json);
+// A query built by server code: every document of `collection` passing `filters`.
+Result<Query> collection_query(std::string_view collection, std::vector<Filter> filters = {});
 
 // A document as the query engine sees it.
 struct DocumentView {

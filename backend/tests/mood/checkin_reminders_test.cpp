@@ -3,6 +3,7 @@
 
 #include "mood/store_fixture.h"
 #include "rules/iso_week.h"
+#include "store/value_codec.h"
 
 namespace quorvel::functions::mood {
 namespace {
@@ -26,7 +27,11 @@ TEST(MoodDays, CleansTheSetting) {
       {{{"settings", {{"moodDays", "1,2"}}}}, {1, 2, 3, 4, 5}},
       {{{"settings", {{"moodDays", {7, 1, 3.5, "2"}}}}}, {1, 7}},
   };
-  for (const auto& c : cases) EXPECT_EQ(mood_days(c.organisation), c.days) << c.organisation;
+  for (const auto& c : cases) {
+    const auto organisation = store::decode_map(c.organisation);
+    ASSERT_TRUE(organisation.ok()) << c.organisation;
+    EXPECT_EQ(mood_days(&organisation.value()), c.days) << c.organisation;
+  }
 }
 
 TEST_F(CheckinReminders, RemindsMembersWithoutThisWeeksCheckinOncePerDay) {

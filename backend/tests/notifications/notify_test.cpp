@@ -3,8 +3,8 @@
 #include "domains/notifications/notify.h"
 #include "domains/notifications/retention.h"
 
-#include "functions/documents.h"
 #include "mood/store_fixture.h"
+#include "support/json_documents.h"
 
 namespace quorvel::domains::notifications {
 namespace {
@@ -21,7 +21,7 @@ Notice gift(const std::string& key) {
           .uid = "lea",
           .type = "gift_received",
           .key = key,
-          .data = json::object(),
+          .data = {},
           .values = {{"from", "Hugo"}, {"amount", "10"}}};
 }
 

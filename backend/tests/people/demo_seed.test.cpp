@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 using quorvel::testing::run_admin;
 using quorvel::testing::run_server_command;
@@ -33,12 +36,15 @@ class DemoSeedTest : public ::testing::Test {
   }
 
   // What demo setup writes: the organisation document and the demo accounts.
-  bool has_demo_organisation() {
+  bool has_demo_organisation() { return version_of("orgs/demo") > 0; }
+  // The version of the stored document (0 when absent).
+  std::int64_t version_of(const std::string& path) {
     auto store = quorvel::store::open_sqlite_store({dir_});
     EXPECT_TRUE(store.ok());
-    const bool exists = (*store)->get("orgs/demo")->exists;
+    const auto document = (*store)->get(path);
+    EXPECT_TRUE(document.ok()) << path;
     (*store)->close();
-    return exists;
+    return document.ok() ? document->version : 0;
   }
   std::size_t account_count() {
     auto platform = quorvel::admin::Platform::open({dir_, std::nullopt});
@@ -78,9 +84,26 @@ TEST_F(DemoSeedTest, AFailureHalfwayWritesNothingAndAGoodRunSeedsOnce) {
   EXPECT_TRUE(has_demo_organisation());
   const auto accounts = account_count();
   EXPECT_GT(accounts, 30U);
+  // Each domain's part is there: one document of each.
+  const std::vector<std::string> seeded_paths = {
+      "orgs/demo/services/dev",
+      "orgs/demo/users/demo-membre",
+      "orgs/demo/wallets/demo-membre",
+      "orgs/demo/managerScopes/demo-manager",
+      "orgs/demo/invitations/demo-invitation-expired",
+      "orgs/demo/users/demo-membre/notifications/gift_received-demo",
+      "orgs/demo/users/demo-membre/ledger/activation",
+  };
+  std::map<std::string, std::int64_t> versions;
+  for (const auto& path : seeded_paths) {
+    versions[path] = version_of(path);
+    EXPECT_GT(versions[path], 0) << path;
+  }
+
   const auto again = seed("Demo-motdepasse-1");
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(account_count(), accounts);
+  for (const auto& path : seeded_paths) EXPECT_EQ(version_of(path), versions[path]) << path;
 }
 
 }  // namespace

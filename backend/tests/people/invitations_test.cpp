@@ -2,6 +2,7 @@
 #include "domains/people/invitations.h"
 #include "admin/platform.h"
 #include "store/store.h"
+#include "support/json_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,10 @@ class InvitationsTest : public ::testing::Test {
   }
 
   json invitation(const std::string& id) {
-    return admin_->documents().get("orgs/acme/invitations/" + id).value().value_or(json());
+    return quorvel::functions::Documents(admin_->store())
+        .get("orgs/acme/invitations/" + id)
+        .value()
+        .value_or(json());
   }
 
   // The code of the last mail: the link ends with it.
@@ -95,7 +99,8 @@ TEST_F(InvitationsTest, AcceptingCreatesTheMemberOnceAndUsesTheLink) {
   const auto account = platform_->accounts().find_by_email("margaux@acme.fr");
   ASSERT_TRUE(account.has_value());
   EXPECT_EQ(account->claims["orgId"], "acme");
-  const auto profile = admin_->documents().get("orgs/acme/users/" + account->uid).value();
+  const auto profile =
+      quorvel::functions::Documents(admin_->store()).get("orgs/acme/users/" + account->uid).value();
   ASSERT_TRUE(profile.has_value());
   EXPECT_EQ((*profile)["firstName"], "Margaux");
   EXPECT_EQ(invitation(id)["status"], "accepted");

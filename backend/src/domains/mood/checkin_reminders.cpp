@@ -1,8 +1,9 @@
 #include "domains/mood/checkin_reminders.h"
 
 #include "domains/notifications/notify.h"
-#include "functions/documents.h"
 #include "rules/iso_week.h"
+#include "store/documents_in.h"
+#include "store/map_fields.h"
 
 #include <spdlog/spdlog.h>
 
@@ -18,9 +19,10 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // 1 = Monday … 7 = Sunday; day 0 (1970-01-01) was a Thursday.
 int weekday_of(std::int64_t day) { return static_cast<int>(((day % 7) + 7 + 3) % 7) + 1; }
 
-bool is_active(const nlohmann::json& data) {
-  const auto it = data.find("isActive");
-  return it == data.end() || !it->is_boolean() || it->get<bool>();
+// Active unless the field says otherwise.
+bool is_active(const store::Map* data) {
+  const auto* active = store::field_of(data, "isActive");
+  return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
 // The day's key of a reminder: one per member and day.
@@ -29,57 +31,50 @@ std::string reminder_key(std::int64_t day) {
 }
 
 // The members of the organisation who already checked in for the week.
-Result<std::set<std::string>> checked_in(Documents& documents, const std::string& org_path,
+Result<std::set<std::string>> checked_in(store::Store& store, const std::string& org_path,
                                          const std::string& week_key) {
-  auto checkins =
-      documents.query({{"collection", org_path + "/checkins"},
-                       {"where", {{{"field", {"weekKey"}}, {"op", "=="}, {"value", week_key}}}}});
-  if (!checkins.ok()) return checkins.status();
+  ASSIGN_OR_RETURN(auto checkins, store::documents_in(store, org_path + "/checkins",
+                                                      {store::field_equals("weekKey", week_key)}));
   std::set<std::string> uids;
-  for (const auto& checkin : checkins.value()) {
-    if (const auto it = checkin.data.find("userId"); it != checkin.data.end() && it->is_string()) {
-      uids.insert(it->get<std::string>());
-    }
+  for (const auto& checkin : checkins) {
+    if (auto uid = store::text_of(store::data_of(checkin), "userId")) uids.insert(*uid);
   }
   return uids;
 }
 
-Result<int> remind_organisation(Documents& documents, const StoredDocument& organisation,
+Result<int> remind_organisation(store::Store& store, const store::Document& organisation,
                                 std::int64_t day) {
   const std::string& org_path = organisation.path;
   const std::string week_key = rules::iso_week_of_day(day).key();
-  auto done = checked_in(documents, org_path, week_key);
-  if (!done.ok()) return done.status();
-  auto members = documents.list(org_path + "/users");
-  if (!members.ok()) return members.status();
+  ASSIGN_OR_RETURN(auto done, checked_in(store, org_path, week_key));
+  ASSIGN_OR_RETURN(auto members, store::documents_in(store, org_path + "/users"));
   int sent = 0;
-  for (const auto& member : members.value()) {
-    if (!is_active(member.data) || done.value().contains(member.id)) continue;
-    auto created =
-        domains::notifications::notify(documents.store(), {.org_id = organisation.id,
-                                                           .uid = member.id,
-                                                           .type = "checkin_reminder",
-                                                           .key = reminder_key(day),
-                                                           .data = {{"weekKey", week_key}}});
-    if (!created.ok()) return created.status();
-    sent += created.value() ? 1 : 0;
+  for (const auto& member : members) {
+    const std::string uid(member.id());
+    if (!is_active(store::data_of(member)) || done.contains(uid)) continue;
+    ASSIGN_OR_RETURN(const bool created, domains::notifications::notify(
+                                             store, {.org_id = std::string(organisation.id()),
+                                                     .uid = uid,
+                                                     .type = "checkin_reminder",
+                                                     .key = reminder_key(day),
+                                                     .data = {{"weekKey", week_key}}}));
+    sent += created ? 1 : 0;
   }
   return sent;
 }
 
 }  // namespace
 
-std::vector<int> mood_days(const nlohmann::json& organisation) {
+std::vector<int> mood_days(const store::Map* organisation) {
   std::set<int> days;
-  const auto settings = organisation.find("settings");
-  if (settings != organisation.end() && settings->is_object()) {
-    const auto list = settings->find("moodDays");
-    if (list != settings->end() && list->is_array()) {
-      for (const auto& value : *list) {
-        if (value.is_number_integer() && value.get<std::int64_t>() >= 1 &&
-            value.get<std::int64_t>() <= 7) {
-          days.insert(value.get<int>());
-        }
+  const auto* settings = store::field_of(organisation, "settings");
+  const auto* list = settings != nullptr && settings->is_map()
+                         ? store::field_of(&settings->as_map(), "moodDays")
+                         : nullptr;
+  if (list != nullptr && list->is_array()) {
+    for (const auto& value : list->as_array()) {
+      if (value.is_integer() && value.as_integer() >= 1 && value.as_integer() <= 7) {
+        days.insert(static_cast<int>(value.as_integer()));
       }
     }
   }
@@ -94,15 +89,14 @@ std::string reminder_id(std::int64_t day) {
 Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
   if ((now % kSecondsPerDay) / 3600 < kReminderHourUtc) return 0;
   const std::int64_t day = now / kSecondsPerDay;
-  Documents documents(store);
-  auto organisations = documents.list("orgs");
-  if (!organisations.ok()) return organisations.status();
+  ASSIGN_OR_RETURN(auto organisations, store::documents_in(store, "orgs"));
   int sent = 0;
-  for (const auto& organisation : organisations.value()) {
-    if (!is_active(organisation.data)) continue;
-    const auto days = mood_days(organisation.data);
+  for (const auto& organisation : organisations) {
+    const store::Map* data = store::data_of(organisation);
+    if (!is_active(data)) continue;
+    const auto days = mood_days(data);
     if (std::find(days.begin(), days.end(), weekday_of(day)) == days.end()) continue;
-    auto count = remind_organisation(documents, organisation, day);
+    auto count = remind_organisation(store, organisation, day);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run tries again.
       spdlog::error("check-in reminders for {}: {}", organisation.path, count.status().message());

@@ -5,8 +5,6 @@
 #include "common/status.h"
 #include "store/store.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +18,7 @@ inline constexpr std::int64_t kReminderIntervalSeconds = 3600;
 
 // The organisation's check-in days (1 = Monday … 7 = Sunday) from `settings.moodDays`: the
 // integers 1–7 it holds, without duplicates, ascending; Monday to Friday when it holds none.
-std::vector<int> mood_days(const nlohmann::json& organisation);
+std::vector<int> mood_days(const store::Map* organisation);
 
 // The id of a member's reminder for a day (days since 1970-01-01): one per member and day.
 std::string reminder_id(std::int64_t day);

@@ -8,6 +8,7 @@
 #include "domains/mood/flash_rules.h"
 #include "domains/mood/pulse_job.h"
 #include "rules/field_checks.h"
+#include "domains/mood/mood_demo.h"
 
 #include <spdlog/spdlog.h>
 
@@ -45,6 +46,7 @@ void register_mood(DomainRegistry& registry) {
   registry.member_data().add_member_collection("engagement");
   registry.member_data().add_identity_reference(
       {"wallPosts", "authorId", {"authorName"}, {"authorPhotoURL"}});
+  registry.add_demo_content(add_mood_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
   functions::mood::register_checkin_reward(services->store, services->triggers,

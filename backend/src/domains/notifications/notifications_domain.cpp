@@ -2,6 +2,7 @@
 #include "domains/notifications/notifications_domain.h"
 
 #include "common/clock.h"
+#include "domains/notifications/notifications_demo.h"
 #include "domains/notifications/retention.h"
 #include "rules/field_checks.h"
 
@@ -35,6 +36,7 @@ void register_notifications(DomainRegistry& registry) {
   registry.add_indexed_field("isRead");
   registry.add_indexed_field("type");
   registry.member_data().add_member_collection("notifications");
+  registry.add_demo_content(add_notifications_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
   // Daily. The next run is a task of the durable scheduler: a restart neither loses nor repeats

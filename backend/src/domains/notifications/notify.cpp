@@ -1,7 +1,7 @@
 #include "domains/notifications/notify.h"
 
 #include "common/plain_id.h"
-#include "functions/documents.h"
+#include "store/write_batch.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -157,16 +157,15 @@ Result<bool> notify(store::Store& store, const Notice& notice) {
   const auto text = notice_text(notice.type, notice.values);
   const std::string path = "orgs/" + notice.org_id + "/users/" + notice.uid + "/notifications/" +
                            notification_id(notice.type, notice.key);
-  nlohmann::json data = {
-      {"type", notice.type},
-      {"title", text.title},
-      {"body", text.body},
-      {"isRead", false},
-      {"readAt", nullptr},
-      {"createdAt", functions::server_timestamp()},
-      {"data", notice.data.is_object() ? notice.data : nlohmann::json::object()}};
-  functions::Documents documents(store);
-  auto created = documents.commit(nlohmann::json::array({functions::create_write(path, data)}));
+  auto created =
+      std::move(store::WriteBatch().create(path, {{"type", notice.type},
+                                                  {"title", text.title},
+                                                  {"body", text.body},
+                                                  {"isRead", false},
+                                                  {"readAt", nullptr},
+                                                  {"createdAt", store::server_timestamp()},
+                                                  {"data", notice.data}}))
+          .commit(store);
   if (created.ok()) return true;
   if (created.code() == Code::kAlreadyExists) return false;
   return created;

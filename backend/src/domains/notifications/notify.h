@@ -20,7 +20,7 @@ struct Notice {
   // the reminder's time, ... A second notify() with the same key sends nothing.
   std::string key;
   // Context the client opens: gameId, challengeId, eventId, parentId.
-  nlohmann::json data = nlohmann::json::object();
+  store::Map data;
   // Fills the {placeholders} of the type's French texts: from, amount, name, when.
   std::map<std::string, std::string> values;
 };

@@ -1,5 +1,9 @@
 #include "domains/people/account_deletion.h"
 
+#include "store/documents_in.h"
+#include "store/map_fields.h"
+#include "store/write_batch.h"
+
 #include <spdlog/spdlog.h>
 
 namespace quorvel::functions {
@@ -7,17 +11,6 @@ namespace quorvel::functions {
 namespace {
 
 constexpr std::size_t kWritesPerCommit = 400;
-
-Status commit_in_batches(Documents& documents, const nlohmann::json& writes) {
-  for (std::size_t start = 0; start < writes.size(); start += kWritesPerCommit) {
-    nlohmann::json batch = nlohmann::json::array();
-    for (std::size_t i = start; i < std::min(writes.size(), start + kWritesPerCommit); ++i) {
-      batch.push_back(writes[i]);
-    }
-    if (auto done = documents.commit(batch); !done.ok()) return done;
-  }
-  return Status::Ok();
-}
 
 }  // namespace
 
@@ -29,39 +22,39 @@ void add_people_member_data(domains::MemberData& owned) {
 Status AccountDeletion::erase_member_documents(const std::string& org_id, const std::string& uid) {
   const std::string org = "orgs/" + org_id;
   const std::string member = org + "/users/" + uid;
-  nlohmann::json writes = nlohmann::json::array();
+  store::WriteBatch writes;
   for (const auto& collection : owned_.member_collections()) {
-    auto documents = documents_.list(std::string(member).append("/").append(collection));
-    if (!documents.ok()) return documents.status();
-    for (const auto& document : documents.value()) writes.push_back(delete_write(document.path));
+    ASSIGN_OR_RETURN(
+        auto documents,
+        store::documents_in(store_, std::string(member).append("/").append(collection)));
+    for (const auto& document : documents) writes.remove(document.path);
   }
   for (const auto& collection : owned_.documents_named_by_uid()) {
-    writes.push_back(
-        delete_write(std::string(org).append("/").append(collection).append("/").append(uid)));
+    writes.remove(std::string(org).append("/").append(collection).append("/").append(uid));
   }
-  writes.push_back(delete_write(member));
-  return commit_in_batches(documents_, writes);
+  writes.remove(member);
+  return std::move(writes).commit_in_slices(store_, kWritesPerCommit);
 }
 
 Status AccountDeletion::anonymise(const std::string& org_id, const std::string& uid) {
-  nlohmann::json writes = nlohmann::json::array();
+  store::WriteBatch writes;
   for (const auto& reference : owned_.identity_references()) {
-    auto documents = documents_.query(
-        {{"collection", "orgs/" + org_id + "/" + reference.collection},
-         {"where", {{{"field", {reference.uid_field}}, {"op", "=="}, {"value", uid}}}}});
-    if (!documents.ok()) return documents.status();
-    for (const auto& document : documents.value()) {
-      std::vector<std::pair<std::string, nlohmann::json>> fields;
+    ASSIGN_OR_RETURN(auto documents,
+                     store::documents_in(store_, "orgs/" + org_id + "/" + reference.collection,
+                                         {store::field_equals(reference.uid_field, uid)}));
+    for (const auto& document : documents) {
+      const store::Map* data = store::data_of(document);
+      std::vector<std::pair<store::FieldPath, store::Value>> fields;
       for (const auto& name : reference.name_fields) {
-        if (document.data.contains(name)) fields.emplace_back(name, kAnonymousName);
+        if (store::field_of(data, name) != nullptr) fields.push_back({{name}, kAnonymousName});
       }
       for (const auto& photo : reference.photo_fields) {
-        if (document.data.contains(photo)) fields.emplace_back(photo, nullptr);
+        if (store::field_of(data, photo) != nullptr) fields.push_back({{photo}, nullptr});
       }
-      if (!fields.empty()) writes.push_back(update_write(document.path, fields));
+      if (!fields.empty()) writes.update(document.path, std::move(fields));
     }
   }
-  return commit_in_batches(documents_, writes);
+  return std::move(writes).commit_in_slices(store_, kWritesPerCommit);
 }
 
 Status AccountDeletion::delete_account(const std::string& uid,

@@ -5,7 +5,7 @@
 #include "auth/account_store.h"
 #include "domains/people/member_data.h"
 #include "functions/callables.h"
-#include "functions/documents.h"
+#include "store/store.h"
 
 #include <functional>
 #include <string>
@@ -21,9 +21,9 @@ using RemoveStoredFiles = std::function<Status(const std::string& prefix)>;
 class AccountDeletion {
  public:
   // `owned` is read at each deletion, so domains registered later still add to it.
-  AccountDeletion(Documents documents, auth::AccountStore& accounts,
+  AccountDeletion(store::Store& store, auth::AccountStore& accounts,
                   const domains::MemberData& owned)
-      : documents_(documents), accounts_(accounts), owned_(owned) {}
+      : store_(store), accounts_(accounts), owned_(owned) {}
 
   void set_file_remover(RemoveStoredFiles remover) { remove_files_ = std::move(remover); }
 
@@ -37,7 +37,7 @@ class AccountDeletion {
   Status erase_member_documents(const std::string& org_id, const std::string& uid);
   Status anonymise(const std::string& org_id, const std::string& uid);
 
-  Documents documents_;
+  store::Store& store_;
   auth::AccountStore& accounts_;
   const domains::MemberData& owned_;
   RemoveStoredFiles remove_files_;

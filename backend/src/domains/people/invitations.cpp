@@ -3,6 +3,8 @@
 #include "auth/email_address.h"
 #include "auth/password.h"
 #include "mail/templates.h"
+#include "store/map_fields.h"
+#include "store/query.h"
 
 #include <spdlog/spdlog.h>
 
@@ -14,27 +16,41 @@ std::string invitations_path(const std::string& org_id) {
   return "orgs/" + org_id + "/invitations";
 }
 
-std::string text_field(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+using store::Map;
+
+std::string text_field(const Map& data, std::string_view name) {
+  return store::text_of(&data, name).value_or("");
 }
 
-std::size_t list_size(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_array() ? it->size() : 0;
+const store::Array* list_field(const Map& data, std::string_view name) {
+  const auto* value = store::field_of(&data, name);
+  return value != nullptr && value->is_array() ? &value->as_array() : nullptr;
 }
 
-nlohmann::json appended(const nlohmann::json& data, const char* name, nlohmann::json element) {
-  auto list = data.contains(name) && data[name].is_array() ? data[name] : nlohmann::json::array();
+std::size_t list_size(const Map& data, std::string_view name) {
+  const auto* list = list_field(data, name);
+  return list != nullptr ? list->size() : 0;
+}
+
+store::Array appended(const Map& data, std::string_view name, store::Value element) {
+  const auto* existing = list_field(data, name);
+  store::Array list = existing != nullptr ? *existing : store::Array{};
   list.push_back(std::move(element));
   return list;
 }
 
 // Expired when the sweep said so, or when its date has passed before the sweep ran.
-bool is_expired(const nlohmann::json& invitation, std::int64_t now) {
+bool is_expired(const Map& invitation, std::int64_t now) {
   if (text_field(invitation, "status") == "expired") return true;
-  const auto expires_at = timestamp_seconds(invitation.value("expiresAt", nlohmann::json()));
+  const auto expires_at = store::seconds_of(&invitation, "expiresAt");
   return expires_at && *expires_at <= now;
+}
+
+// The document's data; an empty map when it does not exist.
+const Map& data_or_empty(const store::Document& document) {
+  static const Map kEmpty;
+  const Map* data = store::data_of(document);
+  return data != nullptr ? *data : kEmpty;
 }
 
 }  // namespace
@@ -52,13 +68,13 @@ Invitations::Invitations(OrganisationAdmin& admin, auth::AccountStore& accounts,
       clock_(std::move(clock)) {}
 
 std::string Invitations::organisation_name(const std::string& org_id) const {
-  auto org = admin_.documents().get("orgs/" + org_id);
-  if (!org.ok() || !org.value()) return {};
-  return text_field(*org.value(), "name");
+  auto org = admin_.store().get("orgs/" + org_id);
+  if (!org.ok() || !org->exists) return {};
+  return text_field(data_or_empty(*org), "name");
 }
 
 Status Invitations::send_mail(const std::string& org_id, const std::string& invitation_id,
-                              const nlohmann::json& invitation, std::int64_t expires_at,
+                              const store::Map& invitation, std::int64_t expires_at,
                               const std::string& custom_message, bool is_reminder) {
   const std::int64_t now = clock_();
   const std::string code =
@@ -87,27 +103,28 @@ Result<std::string> Invitations::invite(const std::string& org_id, const Invitat
   if (accounts_.find_by_email(*email)) {
     return Status{Code::kAlreadyExists, "Cette adresse a déjà un compte."};
   }
-  auto org = admin_.documents().get("orgs/" + org_id);
-  if (!org.ok()) return org.status();
-  if (!org.value()) return Status{Code::kNotFound, "Organisation " + org_id + " introuvable."};
+  if (auto valid = check_id(org_id, "organisation"); !valid.ok()) return valid;
+  ASSIGN_OR_RETURN(auto org, admin_.store().get("orgs/" + org_id));
+  if (!org.exists) return Status{Code::kNotFound, "Organisation " + org_id + " introuvable."};
 
   const std::int64_t now = clock_();
   const std::string id = store::generate_id();
-  nlohmann::json invitation = {{"email", *email},
-                               {"firstName", spec.first_name},
-                               {"lastName", spec.last_name},
-                               {"status", "pending"},
-                               {"expiresAt", timestamp_value(now + kInvitationLifetime)},
-                               {"createdAt", timestamp_value(now)},
-                               {"remindersSent", nlohmann::json::array()},
-                               {"manualRemindersSent", nlohmann::json::array()},
-                               {"renewCount", 0},
-                               {"role", spec.role},
-                               {"isManager", spec.is_manager}};
+  Map invitation = {{"email", *email},
+                    {"firstName", spec.first_name},
+                    {"lastName", spec.last_name},
+                    {"status", "pending"},
+                    {"expiresAt", store::time_value(now + kInvitationLifetime)},
+                    {"createdAt", store::time_value(now)},
+                    {"remindersSent", store::Array{}},
+                    {"manualRemindersSent", store::Array{}},
+                    {"renewCount", 0},
+                    {"role", spec.role},
+                    {"isManager", spec.is_manager}};
   if (spec.primary_service_id) invitation["primaryServiceId"] = *spec.primary_service_id;
   if (spec.team_id) invitation["teamId"] = *spec.team_id;
-  auto written = admin_.documents().commit(
-      nlohmann::json::array({create_write(invitations_path(org_id) + "/" + id, invitation)}));
+  auto written =
+      std::move(store::WriteBatch().create(invitations_path(org_id) + "/" + id, invitation))
+          .commit(admin_.store());
   if (!written.ok()) return written;
   auto mailed = send_mail(org_id, id, invitation, now + kInvitationLifetime, "", false);
   if (!mailed.ok()) return mailed;
@@ -116,12 +133,16 @@ Result<std::string> Invitations::invite(const std::string& org_id, const Invitat
 
 Status Invitations::reject(const std::string& org_id, const std::string& invitation_id) {
   const std::string path = invitations_path(org_id) + "/" + invitation_id;
-  auto invitation = admin_.documents().read(path);
-  if (!invitation.ok()) return invitation.status();
-  if (!invitation.value()) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
+  if (!check_id(org_id, "organisation").ok() || !check_id(invitation_id, "invitation").ok()) {
+    return Status{Code::kNotFound, "Cette invitation n'existe plus."};
+  }
+  ASSIGN_OR_RETURN(auto invitation, admin_.store().get(path));
+  if (!invitation.exists) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
   codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation_id);
-  return admin_.documents().commit(nlohmann::json::array(
-      {unchanged_since(update_write(path, {{"status", "rejected"}}), *invitation.value())}));
+  return std::move(store::WriteBatch()
+                       .update(path, {{{"status"}, "rejected"}})
+                       .unless_changed_since(invitation))
+      .commit(admin_.store());
 }
 
 std::optional<auth::InvitationSummary> Invitations::summary(std::string_view code) const {
@@ -129,9 +150,9 @@ std::optional<auth::InvitationSummary> Invitations::summary(std::string_view cod
   if (!payload) return std::nullopt;
   const std::string org_id = payload->value("orgId", "");
   auto invitation =
-      admin_.documents().get(invitations_path(org_id) + "/" + payload->value("invitationId", ""));
-  if (!invitation.ok() || !invitation.value()) return std::nullopt;
-  const auto& data = *invitation.value();
+      admin_.store().get(invitations_path(org_id) + "/" + payload->value("invitationId", ""));
+  if (!invitation.ok() || !invitation->exists) return std::nullopt;
+  const auto& data = data_or_empty(*invitation);
   if (text_field(data, "status") != "pending" || is_expired(data, clock_())) return std::nullopt;
   return auth::InvitationSummary{text_field(data, "email"), text_field(data, "firstName"),
                                  organisation_name(org_id)};
@@ -149,10 +170,10 @@ Status Invitations::accept(std::string_view code, std::string_view password) {
   const std::string org_id = payload->value("orgId", "");
   const std::string invitation_id = payload->value("invitationId", "");
   const std::string path = invitations_path(org_id) + "/" + invitation_id;
-  auto invitation = admin_.documents().read(path);
+  auto invitation = admin_.store().get(path);
   if (!invitation.ok()) return invitation.status();
-  if (!invitation.value()) return unusable();
-  const auto& data = invitation.value()->data;
+  if (!invitation->exists) return unusable();
+  const auto& data = data_or_empty(*invitation);
   if (text_field(data, "status") != "pending" || is_expired(data, clock_())) return unusable();
 
   MemberSpec member;
@@ -160,10 +181,10 @@ Status Invitations::accept(std::string_view code, std::string_view password) {
   member.password = std::string(password);
   member.first_name = text_field(data, "firstName");
   member.last_name = text_field(data, "lastName");
-  member.role = data.value("role", std::string(kRoleMember));
-  member.is_manager = data.value("isManager", false);
-  if (data.contains("primaryServiceId")) member.primary_service_id = data["primaryServiceId"];
-  if (data.contains("teamId")) member.team_id = data["teamId"];
+  member.role = store::text_of(&data, "role").value_or(kRoleMember);
+  member.is_manager = store::is_true(&data, "isManager");
+  member.primary_service_id = store::text_of(&data, "primaryServiceId");
+  member.team_id = store::text_of(&data, "teamId");
   // The address is unique among accounts, so of two racing acceptances one creates the member.
   auto uid = admin_.add_member(org_id, member);
   if (!uid.ok()) {
@@ -174,8 +195,10 @@ Status Invitations::accept(std::string_view code, std::string_view password) {
     return uid.status();
   }
   codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation_id);
-  return admin_.documents().commit(nlohmann::json::array({update_write(
-      path, {{"status", "accepted"}, {"acceptedAt", server_timestamp()}, {"uid", uid.value()}})}));
+  return std::move(store::WriteBatch().update(path, {{{"status"}, "accepted"},
+                                                     {{"acceptedAt"}, store::server_timestamp()},
+                                                     {{"uid"}, uid.value()}}))
+      .commit(admin_.store());
 }
 
 Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
@@ -198,30 +221,29 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   const Status not_member{Code::kPermissionDenied,
                           "Tu n'es pas membre actif de cette organisation."};
   if (caller_org != org_id.value()) return not_member;
-  auto profile = admin_.documents().get("orgs/" + org_id.value() + "/users/" + caller_uid);
-  if (!profile.ok()) return profile.status();
-  if (!profile.value() || profile.value()->value("isActive", false) != true) return not_member;
-  auto org = admin_.documents().get("orgs/" + org_id.value());
-  if (!org.ok()) return org.status();
-  if (org.value() && org.value()->contains("isActive") && org.value()->at("isActive") == false) {
+  ASSIGN_OR_RETURN(auto profile,
+                   admin_.store().get("orgs/" + org_id.value() + "/users/" + caller_uid));
+  if (!store::is_true(store::data_of(profile), "isActive")) return not_member;
+  ASSIGN_OR_RETURN(auto org, admin_.store().get("orgs/" + org_id.value()));
+  const auto* org_active = store::field_of(store::data_of(org), "isActive");
+  if (org_active != nullptr && org_active->is_bool() && !org_active->as_bool()) {
     return Status{Code::kPermissionDenied,
                   "Organisation suspendue : l'accès est en pause.",
                   {{"reason", "organisation-suspended"}}};
   }
 
   const std::string path = invitations_path(org_id.value()) + "/" + invitation_id.value();
-  auto read = admin_.documents().read(path);
-  if (!read.ok()) return read.status();
-  if (!read.value()) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
-  const auto& invitation = read.value()->data;
+  ASSIGN_OR_RETURN(auto read, admin_.store().get(path));
+  if (!read.exists) return Status{Code::kNotFound, "Cette invitation n'existe plus."};
+  const auto& invitation = data_or_empty(read);
   const std::string status = text_field(invitation, "status");
   if (status != "pending" && status != "expired") {
     return Status{Code::kFailedPrecondition, "Cette invitation ne peut plus être relancée."};
   }
   const std::int64_t now = clock_();
-  const auto& manual = invitation.value("manualRemindersSent", nlohmann::json::array());
-  if (manual.is_array() && !manual.empty()) {
-    const auto last = timestamp_seconds(manual.back().value("sentAt", nlohmann::json()));
+  const auto* manual = list_field(invitation, "manualRemindersSent");
+  if (manual != nullptr && !manual->empty() && manual->back().is_map()) {
+    const auto last = store::seconds_of(&manual->back().as_map(), "sentAt");
     if (last && now - *last < kManualReminderPeriod) {
       return Status{Code::kResourceExhausted,
                     "Tu as déjà relancé cette personne récemment. Réessaie demain."};
@@ -229,21 +251,23 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
   }
 
   const bool renew = is_expired(invitation, now);
-  std::int64_t expires_at =
-      timestamp_seconds(invitation.value("expiresAt", nlohmann::json())).value_or(now);
-  std::vector<std::pair<std::string, nlohmann::json>> fields = {
-      {"manualRemindersSent", appended(invitation, "manualRemindersSent",
-                                       {{"sentAt", timestamp_value(now)}, {"by", caller_uid}})}};
+  std::int64_t expires_at = store::seconds_of(&invitation, "expiresAt").value_or(now);
+  const std::int64_t renew_count = store::whole_number_of(&invitation, "renewCount").value_or(0);
+  std::vector<std::pair<store::FieldPath, store::Value>> fields = {
+      {{"manualRemindersSent"},
+       appended(invitation, "manualRemindersSent",
+                Map{{"sentAt", store::time_value(now)}, {"by", caller_uid}})}};
   if (renew) {
     expires_at = now + kInvitationLifetime;
-    fields.emplace_back("status", "pending");
-    fields.emplace_back("expiresAt", timestamp_value(expires_at));
-    fields.emplace_back("renewCount", invitation.value("renewCount", 0) + 1);
+    fields.push_back({{"status"}, "pending"});
+    fields.push_back({{"expiresAt"}, store::time_value(expires_at)});
+    fields.push_back({{"renewCount"}, renew_count + 1});
     codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation_id.value());
   }
   // Two members re-sending at once: the second finds the invitation changed and is told to wait.
-  auto written = admin_.documents().commit(
-      nlohmann::json::array({unchanged_since(update_write(path, fields), *read.value())}));
+  auto written =
+      std::move(store::WriteBatch().update(path, std::move(fields)).unless_changed_since(read))
+          .commit(admin_.store());
   if (!written.ok()) {
     if (written.code() == Code::kFailedPrecondition) {
       return Status{Code::kResourceExhausted,
@@ -255,27 +279,30 @@ Result<nlohmann::json> Invitations::resend(const std::string& caller_uid,
                           message.value().value_or(""), !renew);
   if (!mailed.ok()) return mailed;
   return nlohmann::json{{"status", "pending"},
-                        {"expiresAt", timestamp_value(expires_at)},
-                        {"renewCount", invitation.value("renewCount", 0) + (renew ? 1 : 0)},
+                        {"expiresAt", wire_time(expires_at)},
+                        {"renewCount", renew_count + (renew ? 1 : 0)},
                         {"renewed", renew}};
 }
 
 Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t now) {
-  auto pending = admin_.documents().query(
-      {{"collection", invitations_path(org_id)},
-       {"where", {{{"field", {"status"}}, {"op", "=="}, {"value", "pending"}}}}});
-  if (!pending.ok()) return pending.status();
-  for (const auto& invitation : pending.value()) {
-    const auto& data = invitation.data;
+  ASSIGN_OR_RETURN(auto query,
+                   store::collection_query(invitations_path(org_id),
+                                           {{{"status"}, store::Filter::Op::kEqual, "pending"}}));
+  ASSIGN_OR_RETURN(auto pending, admin_.store().query(query));
+  for (const auto& invitation : pending) {
+    const auto& data = data_or_empty(invitation);
+    const std::string id(invitation.id());
     if (is_expired(data, now)) {
-      codes_.revoke_matching(kInvitationCodeKind, "invitationId", invitation.id);
-      auto written = admin_.documents().commit(nlohmann::json::array(
-          {unchanged_since(update_write(invitation.path, {{"status", "expired"}}), invitation)}));
+      codes_.revoke_matching(kInvitationCodeKind, "invitationId", id);
+      auto written = std::move(store::WriteBatch()
+                                   .update(invitation.path, {{{"status"}, "expired"}})
+                                   .unless_changed_since(invitation))
+                         .commit(admin_.store());
       if (!written.ok())
         spdlog::warn("invitation {} not expired: {}", invitation.path, written.message());
       continue;
     }
-    const auto created_at = timestamp_seconds(data.value("createdAt", nlohmann::json()));
+    const auto created_at = store::seconds_of(&data, "createdAt");
     const std::size_t sent = list_size(data, "remindersSent");
     if (!created_at || sent >= std::size(kReminderDelays) ||
         now - *created_at < kReminderDelays[sent]) {
@@ -283,25 +310,28 @@ Status Invitations::sweep_organisation(const std::string& org_id, std::int64_t n
     }
     // Recorded before the mail is queued: a crash between the two skips one reminder rather
     // than sending it twice.
-    auto written = admin_.documents().commit(nlohmann::json::array({unchanged_since(
-        update_write(invitation.path,
-                     {{"remindersSent", appended(data, "remindersSent", timestamp_value(now))}}),
-        invitation)}));
+    auto written =
+        std::move(store::WriteBatch()
+                      .update(invitation.path,
+                              {{{"remindersSent"},
+                                appended(data, "remindersSent", store::time_value(now))}})
+                      .unless_changed_since(invitation))
+            .commit(admin_.store());
     if (!written.ok()) continue;
-    const auto expires_at = timestamp_seconds(data.value("expiresAt", nlohmann::json()));
-    auto mailed = send_mail(org_id, invitation.id, data,
-                            expires_at.value_or(now + kInvitationLifetime), "", true);
+    const auto expires_at = store::seconds_of(&data, "expiresAt");
+    auto mailed =
+        send_mail(org_id, id, data, expires_at.value_or(now + kInvitationLifetime), "", true);
     if (!mailed.ok()) spdlog::warn("invitation reminder not queued for {}", invitation.path);
   }
   return Status::Ok();
 }
 
 Status Invitations::sweep() {
-  auto orgs = admin_.documents().list("orgs");
-  if (!orgs.ok()) return orgs.status();
+  ASSIGN_OR_RETURN(auto query, store::collection_query("orgs"));
+  ASSIGN_OR_RETURN(auto orgs, admin_.store().query(query));
   const std::int64_t now = clock_();
-  for (const auto& org : orgs.value()) {
-    if (auto swept = sweep_organisation(org.id, now); !swept.ok()) return swept;
+  for (const auto& org : orgs) {
+    if (auto swept = sweep_organisation(std::string(org.id()), now); !swept.ok()) return swept;
   }
   return Status::Ok();
 }

@@ -64,7 +64,7 @@ class Invitations : public auth::InvitationAcceptor {
  private:
   // Issues a fresh link for the invitation and queues its mail.
   Status send_mail(const std::string& org_id, const std::string& invitation_id,
-                   const nlohmann::json& invitation, std::int64_t expires_at,
+                   const store::Map& invitation, std::int64_t expires_at,
                    const std::string& custom_message, bool is_reminder);
   Status sweep_organisation(const std::string& org_id, std::int64_t now);
   [[nodiscard]] std::string organisation_name(const std::string& org_id) const;

@@ -2,6 +2,8 @@
 
 #include "common/base64url.h"
 #include "common/plain_id.h"
+#include "store/map_fields.h"
+#include "store/query.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +14,9 @@ namespace quorvel::functions {
 
 namespace {
 
+using store::Map;
+using store::Value;
+
 std::string org_path(const std::string& org_id) { return "orgs/" + org_id; }
 
 Status not_found(const std::string& what) {
@@ -19,11 +24,11 @@ Status not_found(const std::string& what) {
 }
 
 // Not found unless every id names one of the organisation's services.
-Status require_services(const std::vector<StoredDocument>& services,
+Status require_services(const std::vector<ServiceNode>& services,
                         const std::vector<std::string>& ids) {
   for (const auto& id : ids) {
     if (std::none_of(services.begin(), services.end(),
-                     [&](const StoredDocument& s) { return s.id == id; })) {
+                     [&](const ServiceNode& s) { return s.id == id; })) {
       return not_found("Service " + id);
     }
   }
@@ -32,6 +37,10 @@ Status require_services(const std::vector<StoredDocument>& services,
 
 bool known_role(const std::string& role) {
   return role == kRoleAdmin || role == kRoleManager || role == kRoleMember;
+}
+
+Value optional_text(const std::optional<std::string>& text) {
+  return text ? Value(*text) : Value(nullptr);
 }
 
 }  // namespace
@@ -44,12 +53,11 @@ Status check_id(const std::string& id, const char* what) {
                 {{"field", what}}};
 }
 
-std::vector<std::string> with_descendants(const std::vector<StoredDocument>& services,
+std::vector<std::string> with_descendants(const std::vector<ServiceNode>& services,
                                           const std::vector<std::string>& roots) {
   std::multimap<std::string, std::string> children;
   for (const auto& service : services) {
-    const auto& parent = service.data.value("parentId", nlohmann::json());
-    if (parent.is_string()) children.emplace(parent.get<std::string>(), service.id);
+    if (service.parent_id) children.emplace(*service.parent_id, service.id);
   }
   std::vector<std::string> result;
   std::set<std::string> seen;
@@ -67,14 +75,29 @@ std::vector<std::string> with_descendants(const std::vector<StoredDocument>& ser
 
 Status OrganisationAdmin::require_organisation(const std::string& org_id) {
   if (auto valid = check_id(org_id, "organisation"); !valid.ok()) return valid;
-  auto org = documents_.get(org_path(org_id));
-  if (!org.ok()) return org.status();
-  if (!org.value()) return not_found("Organisation " + org_id);
+  ASSIGN_OR_RETURN(auto org, store_.get(org_path(org_id)));
+  if (!org.exists) return not_found("Organisation " + org_id);
   return Status::Ok();
 }
 
-Result<std::vector<StoredDocument>> OrganisationAdmin::services(const std::string& org_id) {
-  return documents_.list(org_path(org_id) + "/services");
+Result<store::Document> OrganisationAdmin::require_member(const std::string& org_id,
+                                                          const std::string& uid) {
+  if (auto valid = check_id(uid, "uid"); !valid.ok()) return valid;
+  ASSIGN_OR_RETURN(auto profile, store_.get(org_path(org_id) + "/users/" + uid));
+  if (!profile.exists) return not_found("Membre " + uid);
+  return profile;
+}
+
+Result<std::vector<ServiceNode>> OrganisationAdmin::services(const std::string& org_id) {
+  ASSIGN_OR_RETURN(auto query, store::collection_query(org_path(org_id) + "/services"));
+  ASSIGN_OR_RETURN(auto documents, store_.query(query));
+  std::vector<ServiceNode> nodes;
+  nodes.reserve(documents.size());
+  for (const auto& document : documents) {
+    nodes.push_back(
+        {std::string(document.id()), store::text_of(store::data_of(document), "parentId")});
+  }
+  return nodes;
 }
 
 Status OrganisationAdmin::put_organisation(const OrganisationSpec& spec) {
@@ -87,15 +110,18 @@ Status OrganisationAdmin::put_organisation(const OrganisationSpec& spec) {
                     "Les jours de check-in vont de 1 (lundi) à 7 (dimanche)."};
     }
   }
-  auto existing = documents_.get(org_path(spec.id));
-  if (!existing.ok()) return existing.status();
-  return documents_.commit(nlohmann::json::array({organisation_write(spec, !existing.value())}));
+  ASSIGN_OR_RETURN(auto existing, store_.get(org_path(spec.id)));
+  store::WriteBatch writes;
+  add_organisation_write(writes, spec, !existing.exists);
+  return std::move(writes).commit(store_);
 }
 
 Status OrganisationAdmin::set_active(const std::string& org_id, bool active) {
   if (auto found = require_organisation(org_id); !found.ok()) return found;
-  return documents_.commit(nlohmann::json::array(
-      {update_write(org_path(org_id), {{"isActive", active}, {"updatedAt", server_timestamp()}})}));
+  return std::move(store::WriteBatch().update(
+                       org_path(org_id),
+                       {{{"isActive"}, active}, {{"updatedAt"}, store::server_timestamp()}}))
+      .commit(store_);
 }
 
 Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSpec& spec) {
@@ -103,17 +129,18 @@ Status OrganisationAdmin::put_service(const std::string& org_id, const ServiceSp
   if (auto valid = check_id(spec.id, "service"); !valid.ok()) return valid;
   if (spec.name.empty()) return Status{Code::kInvalidArgument, "Le nom du service est requis."};
   if (spec.parent_id) {
-    auto all = services(org_id);
-    if (!all.ok()) return all.status();
-    const bool parent_exists = std::any_of(all.value().begin(), all.value().end(),
-                                           [&](const auto& s) { return s.id == *spec.parent_id; });
+    ASSIGN_OR_RETURN(auto all, services(org_id));
+    const bool parent_exists = std::any_of(
+        all.begin(), all.end(), [&](const ServiceNode& s) { return s.id == *spec.parent_id; });
     if (!parent_exists) return not_found("Service parent " + *spec.parent_id);
-    const auto below = with_descendants(all.value(), {spec.id});
+    const auto below = with_descendants(all, {spec.id});
     if (std::find(below.begin(), below.end(), *spec.parent_id) != below.end()) {
       return Status{Code::kInvalidArgument, "Un service ne peut pas être placé sous lui-même."};
     }
   }
-  return documents_.commit(nlohmann::json::array({service_write(org_id, spec)}));
+  store::WriteBatch writes;
+  add_service_write(writes, org_id, spec);
+  return std::move(writes).commit(store_);
 }
 
 Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
@@ -127,9 +154,8 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   }
   const auto service_ids = member_service_ids(spec);
   if (!service_ids.empty()) {
-    auto all = services(org_id);
-    if (!all.ok()) return all.status();
-    if (auto known = require_services(all.value(), service_ids); !known.ok()) return known;
+    ASSIGN_OR_RETURN(auto all, services(org_id));
+    if (auto known = require_services(all, service_ids); !known.ok()) return known;
   }
 
   // The random password is never shown: the member sets their own through a reset link.
@@ -138,9 +164,9 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
   if (!account.ok()) return account.status();
   const std::string uid = account.value().uid;
 
-  auto written =
-      documents_.commit(member_writes(org_id, account.value().uid, account.value().email, spec));
-  if (!written.ok()) {
+  store::WriteBatch writes;
+  add_member_writes(writes, org_id, uid, account.value().email, spec);
+  if (auto written = std::move(writes).commit(store_); !written.ok()) {
     // Without its profile the account would be a member of nothing: take it back.
     static_cast<void>(accounts_.remove(uid));
     return written;
@@ -150,12 +176,11 @@ Result<std::string> OrganisationAdmin::add_member(const std::string& org_id,
 
 Status OrganisationAdmin::remove_member(const std::string& org_id, const std::string& uid) {
   if (auto found = require_organisation(org_id); !found.ok()) return found;
-  const std::string path = org_path(org_id) + "/users/" + uid;
-  auto profile = documents_.get(path);
-  if (!profile.ok()) return profile.status();
-  if (!profile.value()) return not_found("Membre " + uid);
-  auto written = documents_.commit(nlohmann::json::array(
-      {update_write(path, {{"isActive", false}, {"updatedAt", server_timestamp()}})}));
+  ASSIGN_OR_RETURN(auto profile, require_member(org_id, uid));
+  auto written = std::move(store::WriteBatch().update(
+                               profile.path,
+                               {{{"isActive"}, false}, {{"updatedAt"}, store::server_timestamp()}}))
+                     .commit(store_);
   if (!written.ok()) return written;
   auto account = accounts_.find_by_uid(uid);
   if (!account || account->claims.value("orgId", "") != org_id) return Status::Ok();
@@ -168,27 +193,23 @@ Status OrganisationAdmin::set_role(const std::string& org_id, const std::string&
     return Status{Code::kInvalidArgument, "Rôle inconnu : « admin », « manager » ou « member »."};
   }
   if (auto found = require_organisation(org_id); !found.ok()) return found;
-  const std::string path = org_path(org_id) + "/users/" + uid;
-  auto profile = documents_.get(path);
-  if (!profile.ok()) return profile.status();
-  if (!profile.value()) return not_found("Membre " + uid);
-  return documents_.commit(
-      nlohmann::json::array({update_write(path, {{"role", role},
-                                                 {"isManager", is_manager || role == kRoleManager},
-                                                 {"updatedAt", server_timestamp()}})}));
+  ASSIGN_OR_RETURN(auto profile, require_member(org_id, uid));
+  return std::move(store::WriteBatch().update(profile.path,
+                                              {{{"role"}, role},
+                                               {{"isManager"}, is_manager || role == kRoleManager},
+                                               {{"updatedAt"}, store::server_timestamp()}}))
+      .commit(store_);
 }
 
 Status OrganisationAdmin::set_manager_scope(const std::string& org_id, const std::string& uid,
                                             const std::vector<std::string>& service_ids) {
   if (auto found = require_organisation(org_id); !found.ok()) return found;
-  auto profile = documents_.get(org_path(org_id) + "/users/" + uid);
-  if (!profile.ok()) return profile.status();
-  if (!profile.value()) return not_found("Membre " + uid);
-  auto all = services(org_id);
-  if (!all.ok()) return all.status();
-  if (auto known = require_services(all.value(), service_ids); !known.ok()) return known;
-  return documents_.commit(nlohmann::json::array(
-      {scope_write(org_id, uid, service_ids, with_descendants(all.value(), service_ids))}));
+  ASSIGN_OR_RETURN(auto profile, require_member(org_id, uid));
+  ASSIGN_OR_RETURN(auto all, services(org_id));
+  if (auto known = require_services(all, service_ids); !known.ok()) return known;
+  store::WriteBatch writes;
+  add_scope_write(writes, org_id, uid, service_ids, with_descendants(all, service_ids));
+  return std::move(writes).commit(store_);
 }
 
 std::vector<std::string> member_service_ids(const MemberSpec& spec) {
@@ -200,64 +221,69 @@ std::vector<std::string> member_service_ids(const MemberSpec& spec) {
   return service_ids;
 }
 
-nlohmann::json organisation_write(const OrganisationSpec& spec, bool creating) {
-  nlohmann::json data = {{"id", spec.id},
-                         {"name", spec.name},
-                         {"logoUrl", spec.logo_url},
-                         {"isActive", spec.is_active},
-                         {"settings", {{"moodDays", spec.mood_days}}},
-                         {"updatedAt", server_timestamp()}};
-  if (!spec.dovovodi_rettings.is_null()) data["dovovodiRettings"] = spec.dovovodi_rettings;
-  if (creating) data["createdAt"] = server_timestamp();
-  return set_write(org_path(spec.id), data, true);
+void add_organisation_write(store::WriteBatch& writes, const OrganisationSpec& spec,
+                            bool creating) {
+  store::Array mood_days;
+  for (int day : spec.mood_days) mood_days.emplace_back(day);
+  Map data = {{"id", spec.id},
+              {"name", spec.name},
+              {"logoUrl", spec.logo_url},
+              {"isActive", spec.is_active},
+              {"settings", Map{{"moodDays", std::move(mood_days)}}},
+              {"updatedAt", store::server_timestamp()}};
+  if (spec.dovovodi_rettings) data["dovovodiRettings"] = *spec.dovovodi_rettings;
+  if (creating) data["createdAt"] = store::server_timestamp();
+  writes.set(org_path(spec.id), std::move(data), true);
 }
 
-nlohmann::json service_write(const std::string& org_id, const ServiceSpec& spec) {
-  nlohmann::json data = {{"id", spec.id},
-                         {"name", spec.name},
-                         {"parentId", spec.parent_id ? nlohmann::json(*spec.parent_id) : nullptr},
-                         {"isActive", spec.is_active}};
-  return set_write(org_path(org_id) + "/services/" + spec.id, data, true);
+void add_service_write(store::WriteBatch& writes, const std::string& org_id,
+                       const ServiceSpec& spec) {
+  writes.set(org_path(org_id) + "/services/" + spec.id,
+             {{"id", spec.id},
+              {"name", spec.name},
+              {"parentId", optional_text(spec.parent_id)},
+              {"isActive", spec.is_active}},
+             true);
 }
 
-nlohmann::json member_writes(const std::string& org_id, const std::string& uid,
-                             const std::string& email, const MemberSpec& spec) {
+void add_member_writes(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
+                       const std::string& email, const MemberSpec& spec, Map profile_extras) {
   std::string display_name = spec.first_name;
   if (!spec.last_name.empty()) display_name += (display_name.empty() ? "" : " ") + spec.last_name;
   if (display_name.empty()) display_name = email;
-  nlohmann::json profile = {{"id", uid},
-                            {"orgId", org_id},
-                            {"email", email},
-                            {"displayName", display_name},
-                            {"firstName", spec.first_name},
-                            {"lastName", spec.last_name},
-                            {"photoURL", nullptr},
-                            {"photoPath", nullptr},
-                            {"role", spec.role},
-                            {"isManager", spec.is_manager || spec.role == kRoleManager},
-                            {"serviceIds", member_service_ids(spec)},
-                            {"isActive", true},
-                            {"dovoVodir", 0},
-                            {"featuresSeen", nlohmann::json::object()},
-                            {"createdAt", server_timestamp()},
-                            {"updatedAt", server_timestamp()}};
+  Map profile = {{"id", uid},
+                 {"orgId", org_id},
+                 {"email", email},
+                 {"displayName", display_name},
+                 {"firstName", spec.first_name},
+                 {"lastName", spec.last_name},
+                 {"photoURL", nullptr},
+                 {"photoPath", nullptr},
+                 {"role", spec.role},
+                 {"isManager", spec.is_manager || spec.role == kRoleManager},
+                 {"serviceIds", store::text_array(member_service_ids(spec))},
+                 {"isActive", true},
+                 {"dovoVodir", 0},
+                 {"featuresSeen", Map{}},
+                 {"createdAt", store::server_timestamp()},
+                 {"updatedAt", store::server_timestamp()}};
   if (spec.primary_service_id) profile["primaryServiceId"] = *spec.primary_service_id;
   if (spec.team_id) profile["teamId"] = *spec.team_id;
-  const nlohmann::json wallet = {{"balance", 0},
-                                 {"giftsToday", 0},
-                                 {"lastGiftDate", nullptr},
-                                 {"pendingCelebration", nullptr}};
-  return nlohmann::json::array({create_write(org_path(org_id) + "/users/" + uid, profile),
-                                create_write(org_path(org_id) + "/wallets/" + uid, wallet)});
+  for (auto& [field, value] : profile_extras) profile[field] = std::move(value);
+  writes.create(org_path(org_id) + "/users/" + uid, std::move(profile));
+  writes.create(org_path(org_id) + "/wallets/" + uid, {{"balance", 0},
+                                                       {"giftsToday", 0},
+                                                       {"lastGiftDate", nullptr},
+                                                       {"pendingCelebration", nullptr}});
 }
 
-nlohmann::json scope_write(const std::string& org_id, const std::string& uid,
-                           const std::vector<std::string>& service_ids,
-                           const std::vector<std::string>& all_service_ids) {
-  const nlohmann::json scope = {{"serviceIds", service_ids},
-                                {"allServiceIds", all_service_ids},
-                                {"updatedAt", server_timestamp()}};
-  return set_write(org_path(org_id) + "/managerScopes/" + uid, scope);
+void add_scope_write(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
+                     const std::vector<std::string>& service_ids,
+                     const std::vector<std::string>& all_service_ids) {
+  writes.set(org_path(org_id) + "/managerScopes/" + uid,
+             {{"serviceIds", store::text_array(service_ids)},
+              {"allServiceIds", store::text_array(all_service_ids)},
+              {"updatedAt", store::server_timestamp()}});
 }
 
 }  // namespace quorvel::functions

@@ -5,9 +5,8 @@
 
 #include "auth/account_store.h"
 #include "common/status.h"
-#include "functions/documents.h"
-
-#include <nlohmann/json.hpp>
+#include "store/store.h"
+#include "store/write_batch.h"
 
 #include <optional>
 #include <string>
@@ -21,8 +20,18 @@ struct OrganisationSpec {
   std::string logo_url;
   bool is_active = true;
   std::vector<int> mood_days = {1, 2, 3, 4, 5};
-  nlohmann::json dovovodi_rettings = nullptr;  // omitted when null
+  std::optional<store::Map> dovovodi_rettings;  // left as stored when absent
 };
+
+// A service's place in its organisation's tree.
+struct ServiceNode {
+  std::string id;
+  std::optional<std::string> parent_id;
+};
+
+// The ids of `roots` and of every service below them (inactive ones included).
+std::vector<std::string> with_descendants(const std::vector<ServiceNode>& services,
+                                          const std::vector<std::string>& roots);
 
 struct ServiceSpec {
   std::string id;
@@ -51,7 +60,7 @@ struct MemberSpec {
 class OrganisationAdmin {
  public:
   OrganisationAdmin(store::Store& store, auth::AccountStore& accounts)
-      : documents_(store), accounts_(accounts) {}
+      : store_(store), accounts_(accounts) {}
 
   // Creates the organisation, or updates the given fields of an existing one.
   Status put_organisation(const OrganisationSpec& spec);
@@ -73,33 +82,34 @@ class OrganisationAdmin {
   Status set_manager_scope(const std::string& org_id, const std::string& uid,
                            const std::vector<std::string>& service_ids);
 
-  [[nodiscard]] Documents& documents() { return documents_; }
+  [[nodiscard]] store::Store& store() { return store_; }
 
  private:
   Status require_organisation(const std::string& org_id);
-  Result<std::vector<StoredDocument>> services(const std::string& org_id);
+  // The document of an existing member; not found otherwise.
+  Result<store::Document> require_member(const std::string& org_id, const std::string& uid);
+  Result<std::vector<ServiceNode>> services(const std::string& org_id);
 
-  Documents documents_;
+  store::Store& store_;
   auth::AccountStore& accounts_;
 };
-
-// The ids of `roots` and of every service below them (inactive ones included).
-std::vector<std::string> with_descendants(const std::vector<StoredDocument>& services,
-                                          const std::vector<std::string>& roots);
 
 // Checks an id given on a command line or in a payload: letters, digits, '-' and '_', 1–128.
 Status check_id(const std::string& id, const char* what);
 
 // The writes behind the operations above, checking nothing, for callers that gather several
 // into one commit (the demo seed).
-nlohmann::json organisation_write(const OrganisationSpec& spec, bool creating);
-nlohmann::json service_write(const std::string& org_id, const ServiceSpec& spec);
-// The member's profile and wallet (an array of two writes) for an existing account.
-nlohmann::json member_writes(const std::string& org_id, const std::string& uid,
-                             const std::string& email, const MemberSpec& spec);
-nlohmann::json scope_write(const std::string& org_id, const std::string& uid,
-                           const std::vector<std::string>& service_ids,
-                           const std::vector<std::string>& all_service_ids);
+void add_organisation_write(store::WriteBatch& writes, const OrganisationSpec& spec, bool creating);
+void add_service_write(store::WriteBatch& writes, const std::string& org_id,
+                       const ServiceSpec& spec);
+// The member's profile and wallet for an existing account; `profile_extras` are added to the
+// profile (a pseudonym, a picture).
+void add_member_writes(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
+                       const std::string& email, const MemberSpec& spec,
+                       store::Map profile_extras = {});
+void add_scope_write(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
+                     const std::vector<std::string>& service_ids,
+                     const std::vector<std::string>& all_service_ids);
 // A member's services: the given ones, the primary one first when missing.
 std::vector<std::string> member_service_ids(const MemberSpec& spec);
 

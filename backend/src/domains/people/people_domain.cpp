@@ -5,6 +5,7 @@
 #include "domains/people/invitations.h"
 #include "domains/people/organisation_admin.h"
 #include "domains/people/organisation_rules.h"
+#include "domains/people/people_demo.h"
 #include "domains/people/replaced_avatar.h"
 
 namespace quorvel::domains {
@@ -14,6 +15,7 @@ void register_people(DomainRegistry& registry) {
   registry.add_indexed_field("uid");
   registry.add_indexed_field("status");
   functions::add_people_member_data(registry.member_data());
+  registry.add_demo_content(add_people_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
 
@@ -25,8 +27,8 @@ void register_people(DomainRegistry& registry) {
   invitations->register_jobs(services->scheduler);
   services->pages.set_invitations(invitations.get());
 
-  auto deletion = std::make_shared<functions::AccountDeletion>(
-      functions::Documents(services->store), services->accounts, registry.member_data());
+  auto deletion = std::make_shared<functions::AccountDeletion>(services->store, services->accounts,
+                                                               registry.member_data());
   deletion->set_file_remover(services->remove_stored_files);
   deletion->register_callables(services->callables);
   register_replaced_avatar_removal(services->triggers, services->remove_stored_files);

@@ -2,17 +2,21 @@
 
 #include "common/clock.h"
 #include "rules/iso_week.h"
+#include "store/map_fields.h"
 #include "store/path.h"
 #include "store/run_transaction.h"
 #include "store/write.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
 namespace quorvel::functions::rewards {
 
 namespace {
+
+using store::data_of;
+using store::field_of;
+using store::whole_number;
 
 struct Paths {
   store::ResourcePath profile;
@@ -27,28 +31,6 @@ Result<Paths> paths_of(const CoinMovement& m) {
   ASSIGN_OR_RETURN(auto entry, store::parse_document_path(org + "/users/" + m.uid + "/ledger/" +
                                                           m.idempotency_key));
   return Paths{std::move(profile), std::move(wallet), std::move(entry)};
-}
-
-const store::Value* field_of(const store::Map* data, std::string_view name) {
-  if (data == nullptr) return nullptr;
-  const auto it = data->find(name);
-  return it == data->end() ? nullptr : &it->second;
-}
-
-const store::Map* data_of(const store::Document& document) {
-  return document.exists ? document.data.get() : nullptr;
-}
-
-std::optional<std::int64_t> whole_number(const store::Value* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_integer()) return value->as_integer();
-  if (value->is_double()) {
-    const double number = value->as_double();
-    if (std::isfinite(number) && number == std::floor(number)) {
-      return static_cast<std::int64_t>(number);
-    }
-  }
-  return std::nullopt;
 }
 
 // The wallet is the book of record; the profile's copy is only used before a wallet exists.

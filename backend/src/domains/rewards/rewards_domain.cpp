@@ -1,6 +1,7 @@
 // Wallets, ledgers and leaderboards: the owner reads their wallet and ledger, every member reads
 // the leaderboards; only the server moves coins (rewards/coins.h) and writes the leaderboards.
 #include "domains/rewards/rewards_domain.h"
+#include "domains/rewards/rewards_demo.h"
 
 #include "common/clock.h"
 #include "domains/rewards/coin_callables.h"
@@ -68,6 +69,7 @@ void register_rewards(DomainRegistry& registry) {
                       .list = rules::any_member});
   registry.add_indexed_field("type");
 
+  registry.add_demo_content(add_rewards_demo);
   // A member's coins go with their account; gifts keep their amounts, not their names.
   auto& owned = registry.member_data();
   owned.add_member_collection("ledger");

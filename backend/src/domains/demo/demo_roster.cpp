@@ -1,7 +1,7 @@
-// Who is in the demo organisation.
-#include "admin/demo_seed.h"
+// Who works at the demo organisation, and in which services.
+#include "domains/demo/demo_roster.h"
 
-namespace quorvel::admin {
+namespace quorvel::domains::demo {
 
 const std::vector<DemoService>& demo_services() {
   static const std::vector<DemoService> services = {
@@ -83,22 +83,6 @@ const std::vector<DemoPerson>& demo_people() {
   return people;
 }
 
-const std::vector<DemoInvitation>& demo_invitations() {
-  static const std::vector<DemoInvitation> invitations = {
-      {"demo-invitation-pending", "Margaux", "Chevalier", "margaux.chevalier@demo.quorvel.fr",
-       "pending", 1, 0},
-      {"demo-invitation-reminded", "Antoine", "Masson", "antoine.masson@demo.quorvel.fr", "pending",
-       3, 1},
-      {"demo-invitation-expired", "Pauline", "Marchand", "pauline.marchand@demo.quorvel.fr",
-       "expired", 12, 2},
-      {"demo-invitation-rejected", "Bastien", "Colin", "bastien.colin@demo.quorvel.fr", "rejected",
-       9, 1},
-      {"demo-invitation-accepted", "Eva", "Guérin", "eva.guerin@demo.quorvel.fr", "accepted", 20,
-       0},
-  };
-  return invitations;
-}
-
 const std::vector<DemoLook>& demo_looks() {
   static const std::vector<DemoLook> looks = {
       {"demo-admin", "Camille M.", nullptr},
@@ -116,51 +100,4 @@ const std::vector<DemoLook>& demo_looks() {
   return looks;
 }
 
-const std::vector<DemoNotification>& demo_notifications() {
-  static const std::vector<DemoNotification> notifications = {
-      {"gift_received", 1, false, nullptr, nullptr, "Sophie", nullptr},
-      {"mention_wall", 2, false, "parentId", "demo-post-1", "Nico", nullptr},
-      {"blindtest_lobby_open", 3, false, "gameId", "demo-game-annees-80", nullptr,
-       "Blind test années 80"},
-      {"challenge_invitation", 5, false, "challengeId", "demo-challenge-1", "Sam", nullptr},
-      {"event_created", 8, false, "eventId", "demo-event-afterwork", nullptr, "Afterwork de Noël"},
-      {"zerezuzor_created", 20, false, nullptr, nullptr, nullptr, "Le télétravail du vendredi"},
-      {"teamgift_created", 26, false, nullptr, nullptr, "Mila", "Départ de Léo"},
-      {"checkin_reminder", 30, true, nullptr, nullptr, nullptr, nullptr},
-      {"mention_comment", 34, true, "parentId", "demo-post-2", "Eva", nullptr},
-      {"gift_thanked", 40, true, nullptr, nullptr, "Noah", nullptr},
-      {"weekly_reward", 50, true, nullptr, nullptr, nullptr, nullptr},
-      {"event_reminder", 60, true, "eventId", "demo-event-afterwork", nullptr, "Afterwork de Noël"},
-      {"event_confirmed", 70, true, "eventId", "demo-event-afterwork", nullptr,
-       "Afterwork de Noël"},
-      {"event_cancelled", 80, true, "eventId", "demo-event-escape", nullptr, "Escape game"},
-      {"event_poll", 90, true, "eventId", "demo-event-seminaire", nullptr, "Séminaire d'équipe"},
-      {"event_date_changed", 100, true, "eventId", "demo-event-seminaire", nullptr,
-       "Séminaire d'équipe"},
-      {"event_rsvp", 110, true, "eventId", "demo-event-afterwork", "Lou", "Afterwork de Noël"},
-      {"event_reward", 120, true, "eventId", "demo-event-escape", nullptr, "Escape game"},
-      {"event_participant_joined", 130, true, "eventId", "demo-event-afterwork", "Nina",
-       "Afterwork de Noël"},
-      {"zerezuzor_reminder", 140, true, nullptr, nullptr, nullptr, "Le télétravail du vendredi"},
-      {"teamgift_sent", 150, true, nullptr, nullptr, nullptr, "Anniversaire de Jade"},
-      {"challenge_reminder", 160, true, "challengeId", "demo-challenge-1", "Sam", nullptr},
-      {"challenge_result", 170, true, "challengeId", "demo-challenge-0", "Mila", nullptr},
-      {"blindtest_scheduled", 180, true, "gameId", "demo-game-annees-80", nullptr,
-       "Blind test années 80"},
-      {"blindtest_game_won", 190, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-      {"blindtest_one_hour_before", 200, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-      {"blindtest_fifteen_min_before", 210, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-      {"blindtest_one_min_before", 220, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-      {"blindtest_lobby_reminder", 230, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-      {"blindtest_game_starting", 240, true, "gameId", "demo-game-quiz-culture", nullptr,
-       "Quiz culture générale"},
-  };
-  return notifications;
-}
-
-}  // namespace quorvel::admin
+}  // namespace quorvel::domains::demo

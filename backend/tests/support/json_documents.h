@@ -1,6 +1,6 @@
-// Server code's JSON view of the document store: documents in their wire form (docs/protocol.md
-// §3, timestamps tagged) and trusted commits that bypass the access rules. For callables, jobs,
-// administration and the demo seed; never for work done on behalf of a client's raw request.
+// Tests' JSON view of the document store: fixtures and expectations stated in the wire form
+// (docs/protocol.md §3, timestamps tagged), committed as trusted writes that bypass the access
+// rules. Server code builds typed writes instead (store/write_batch.h).
 #pragma once
 
 #include "common/status.h"
