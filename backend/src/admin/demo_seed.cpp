@@ -48,6 +48,7 @@ Result<int> seed(AdminSession& session, const std::string& password) {
   ASSIGN_OR_RETURN(auto accounts, create_missing_accounts(session, password));
   const int created = static_cast<int>(accounts.size());
   std::vector<std::string> uids;
+  uids.reserve(accounts.size());
   for (const auto& account : accounts) uids.push_back(account.uid);
 
   domains::DomainRegistry registry;

@@ -247,7 +247,8 @@ void add_service_write(store::WriteBatch& writes, const std::string& org_id,
 }
 
 void add_member_writes(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
-                       const std::string& email, const MemberSpec& spec, Map profile_extras) {
+                       const std::string& email, const MemberSpec& spec,
+                       const Map& profile_extras) {
   std::string display_name = spec.first_name;
   if (!spec.last_name.empty()) display_name += (display_name.empty() ? "" : " ") + spec.last_name;
   if (display_name.empty()) display_name = email;
@@ -269,7 +270,7 @@ void add_member_writes(store::WriteBatch& writes, const std::string& org_id, con
                  {"updatedAt", store::server_timestamp()}};
   if (spec.primary_service_id) profile["primaryServiceId"] = *spec.primary_service_id;
   if (spec.team_id) profile["teamId"] = *spec.team_id;
-  for (auto& [field, value] : profile_extras) profile[field] = std::move(value);
+  for (const auto& [field, value] : profile_extras) profile[field] = value;
   writes.create(org_path(org_id) + "/users/" + uid, std::move(profile));
   writes.create(org_path(org_id) + "/wallets/" + uid, {{"balance", 0},
                                                        {"giftsToday", 0},

@@ -106,7 +106,7 @@ void add_service_write(store::WriteBatch& writes, const std::string& org_id,
 // profile (a pseudonym, a picture).
 void add_member_writes(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
                        const std::string& email, const MemberSpec& spec,
-                       store::Map profile_extras = {});
+                       const store::Map& profile_extras = {});
 void add_scope_write(store::WriteBatch& writes, const std::string& org_id, const std::string& uid,
                      const std::vector<std::string>& service_ids,
                      const std::vector<std::string>& all_service_ids);
