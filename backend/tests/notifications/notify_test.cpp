@@ -4,7 +4,7 @@
 #include "domains/notifications/retention.h"
 
 #include "mood/store_fixture.h"
-#include "support/json_documents.h"
+#include "functions/documents.h"
 
 namespace quorvel::domains::notifications {
 namespace {

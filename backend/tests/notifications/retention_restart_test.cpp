@@ -5,7 +5,7 @@
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "store/store.h"
-#include "support/json_documents.h"
+#include "functions/documents.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

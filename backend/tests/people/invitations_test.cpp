@@ -2,7 +2,7 @@
 #include "domains/people/invitations.h"
 #include "admin/platform.h"
 #include "store/store.h"
-#include "support/json_documents.h"
+#include "functions/documents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/json_documents.h"
+#include "functions/documents.h"
 
 #include "store/query.h"
 #include "store/write.h"

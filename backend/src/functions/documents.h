@@ -1,6 +1,7 @@
-// Tests' JSON view of the document store: fixtures and expectations stated in the wire form
-// (docs/protocol.md §3, timestamps tagged), committed as trusted writes that bypass the access
-// rules. Server code builds typed writes instead (store/write_batch.h).
+// A JSON view of the document store: documents in their wire form (docs/protocol.md §3,
+// timestamps tagged) and trusted commits that bypass the access rules. For tests stating fixtures
+// in the wire form; server code builds typed writes (store/write_batch.h) and reads typed fields
+// (store/map_fields.h, store/documents_in.h).
 #pragma once
 
 #include "common/status.h"
