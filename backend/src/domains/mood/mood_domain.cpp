@@ -6,9 +6,9 @@
 #include "domains/mood/checkin_rules.h"
 #include "domains/mood/flash_lifecycle.h"
 #include "domains/mood/flash_rules.h"
+#include "domains/mood/mood_demo.h"
 #include "domains/mood/pulse_job.h"
 #include "rules/field_checks.h"
-#include "domains/mood/mood_demo.h"
 
 #include <spdlog/spdlog.h>
 
