@@ -58,7 +58,12 @@ bool Scheduler::schedule(const std::string& kind, std::int64_t run_at,
           .bind(3, payload.dump())
           .bind_optional(4, unique_key)
           .run();
-  if (inserted > 0) wake_.notify_all();
+  if (inserted > 0) {
+    // Wakes the loop now: a task due at once does not wait for the next look.
+    const std::lock_guard guard(mutex_);
+    scheduled_ = true;
+    wake_.notify_all();
+  }
   return inserted > 0;
 }
 
@@ -149,6 +154,7 @@ void Scheduler::stop() {
 void Scheduler::loop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
+    scheduled_ = false;
     lock.unlock();
     int ran = 0;
     try {
@@ -157,7 +163,9 @@ void Scheduler::loop() {
       spdlog::error("scheduler: {}", failure.what());
     }
     lock.lock();
-    if (ran == 0) wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    if (ran == 0) {
+      wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || scheduled_; });
+    }
   }
 }
 

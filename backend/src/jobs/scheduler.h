@@ -62,6 +62,7 @@ class Scheduler {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool scheduled_ = false;  // a task was queued since the loop last looked
   std::thread worker_;
 };
 

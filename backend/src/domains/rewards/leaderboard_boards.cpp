@@ -17,16 +17,7 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-struct Score {
-  std::string uid;
-  std::string name;
-  nlohmann::json photo;
-  std::string service_id;
-  std::int64_t activity = 0;
-  std::int64_t wins = 0;
-  std::int64_t games = 0;
-  std::int64_t last_scored = 0;
-};
+using Score = LeaderboardScore;
 
 std::int64_t integer(const nlohmann::json& data, const char* name) {
   const auto it = data.find(name);
@@ -38,16 +29,15 @@ std::string text(const nlohmann::json& data, const char* name) {
   return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-Score score_of(const StoredDocument& document) {
-  const auto& d = document.data;
-  return {document.id,
+Score score_of(const std::string& uid, const nlohmann::json& d) {
+  return {uid,
           text(d, "displayName"),
           d.value("photoURL", nlohmann::json(nullptr)),
           text(d, "primaryServiceId"),
           integer(d, "activityScore"),
           integer(d, "wins"),
           integer(d, "gamesPlayed"),
-          integer(d, "lastScoredAt")};
+          integer(d, "lastScoredMicros")};
 }
 
 nlohmann::json member_entry(const Score& s, std::size_t position,
@@ -95,10 +85,21 @@ bool earlier_name(const Score& a, const Score& b) {
 
 }  // namespace
 
-Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key) {
+Result<MonthScores> load_scores(store::Store& store, const std::string& org_id,
+                                const std::string& month_key) {
   Documents documents(store);
   auto stored = documents.list(scores_collection(org_id, month_key));
   if (!stored.ok()) return stored.status();
+  MonthScores scores;
+  for (const auto& document : stored.value()) {
+    scores[document.id] = score_of(document.id, document.data);
+  }
+  return scores;
+}
+
+Status write_month(store::Store& store, const std::string& org_id, const std::string& month_key,
+                   const MonthScores& scores) {
+  Documents documents(store);
   auto services = documents.list("orgs/" + org_id + "/services");
   if (!services.ok()) return services.status();
   std::map<std::string, std::string> service_names;
@@ -107,10 +108,9 @@ Status rebuild_month(store::Store& store, const std::string& org_id, const std::
 
   std::vector<Score> active;
   std::vector<Score> players;
-  for (const auto& document : stored.value()) {
-    auto score = score_of(document);
+  for (const auto& [uid, score] : scores) {
     if (score.activity > 0) active.push_back(score);
-    if (score.games > 0 || score.wins > 0) players.push_back(std::move(score));
+    if (score.games > 0 || score.wins > 0) players.push_back(score);
   }
   std::sort(active.begin(), active.end(), [](const Score& a, const Score& b) {
     if (a.activity != b.activity) return a.activity > b.activity;
@@ -151,6 +151,12 @@ Status rebuild_month(store::Store& store, const std::string& org_id, const std::
             {"updatedAt", server_timestamp()}})}));
 }
 
+Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key) {
+  auto scores = load_scores(store, org_id, month_key);
+  if (!scores.ok()) return scores.status();
+  return write_month(store, org_id, month_key, scores.value());
+}
+
 LeaderboardBoards::LeaderboardBoards(store::Store& store, jobs::Scheduler& scheduler,
                                      std::function<std::int64_t()> clock)
     : store_(store), scheduler_(scheduler), clock_(std::move(clock)) {
@@ -160,30 +166,56 @@ LeaderboardBoards::LeaderboardBoards(store::Store& store, jobs::Scheduler& sched
                    [this](const nlohmann::json&) { return rewrite_current_months(); });
 }
 
-void LeaderboardBoards::changed(const std::string& org_id, const std::string& month_key) {
+void LeaderboardBoards::changed(const std::string& org_id, const std::string& month_key,
+                                const std::string& uid) {
   bool first = false;
   {
     const std::lock_guard lock(mutex_);
     first = dirty_.empty();
-    dirty_.emplace(org_id, month_key);
+    dirty_[{org_id, month_key}].insert(uid);
   }
   // One task for all the months asked for until it runs.
   if (first) scheduler_.schedule("rewards.leaderboards", 0, nlohmann::json::object());
 }
 
+Status LeaderboardBoards::refresh(const Month& month, const std::set<std::string>& uids) {
+  auto cached = cache_.find(month);
+  if (cached == cache_.end()) {
+    auto loaded = load_scores(store_, month.first, month.second);
+    if (!loaded.ok()) return loaded.status();
+    cached = cache_.emplace(month, std::move(loaded).value()).first;
+  } else {
+    Documents documents(store_);
+    const std::string scores = scores_collection(month.first, month.second) + "/";
+    for (const auto& uid : uids) {
+      auto data = documents.get(scores + uid);
+      if (!data.ok()) {
+        cache_.erase(cached);  // read again in full next time
+        return data.status();
+      }
+      if (data.value()) {
+        cached->second[uid] = score_of(uid, *data.value());
+      } else {
+        cached->second.erase(uid);
+      }
+    }
+  }
+  return write_month(store_, month.first, month.second, cached->second);
+}
+
 Status LeaderboardBoards::rewrite_changed() {
-  std::set<std::pair<std::string, std::string>> months;
+  std::map<Month, std::set<std::string>> months;
   {
     const std::lock_guard lock(mutex_);
     months.swap(dirty_);
   }
   Status outcome = Status::Ok();
-  for (const auto& month : months) {
-    auto status = rebuild_month(store_, month.first, month.second);
+  for (const auto& [month, uids] : months) {
+    auto status = refresh(month, uids);
     if (status.ok()) continue;
     spdlog::warn("leaderboard {} {}: {}", month.first, month.second, status.message());
     const std::lock_guard lock(mutex_);
-    dirty_.insert(month);  // the scheduler runs this task again later
+    dirty_[month].insert(uids.begin(), uids.end());  // the scheduler runs this task again later
     outcome = status;
   }
   return outcome;
@@ -194,8 +226,10 @@ Status LeaderboardBoards::rewrite_current_months() {
   auto organisations = documents.list("orgs");
   if (!organisations.ok()) return organisations.status();
   const auto month = month_of(clock_());
+  // Read afresh: the cache only speeds up the rewrites between two catch-ups.
+  cache_.clear();
   for (const auto& organisation : organisations.value()) {
-    if (auto status = rebuild_month(store_, organisation.id, month.key); !status.ok()) {
+    if (auto status = refresh({organisation.id, month.key}, {}); !status.ok()) {
       spdlog::warn("leaderboard {} {}: {}", organisation.id, month.key, status.message());
     }
   }

@@ -15,14 +15,30 @@
 #include "jobs/scheduler.h"
 #include "store/store.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 
 namespace quorvel::functions::rewards {
+
+// A member's figures for the month, as their score document holds them.
+struct LeaderboardScore {
+  std::string uid;
+  std::string name;
+  nlohmann::json photo;
+  std::string service_id;
+  std::int64_t activity = 0;
+  std::int64_t wins = 0;
+  std::int64_t games = 0;
+  std::int64_t last_scored = 0;
+};
+using MonthScores = std::map<std::string, LeaderboardScore>;  // by uid
 
 // Rewrites the month's two documents from its score documents.
 Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key);
@@ -36,10 +52,15 @@ class LeaderboardBoards {
   LeaderboardBoards(store::Store& store, jobs::Scheduler& scheduler,
                     std::function<std::int64_t()> clock);
 
-  // Asks for the month's documents to be rewritten soon.
-  void changed(const std::string& org_id, const std::string& month_key);
+  // Asks for the month's documents to be rewritten soon, with the member's new score document.
+  void changed(const std::string& org_id, const std::string& month_key, const std::string& uid);
 
  private:
+  using Month = std::pair<std::string, std::string>;  // organisation, "YYYY-MM"
+
+  // Brings the month's scores up to date (all of them the first time, then those of `uids`) and
+  // rewrites its documents. Runs on the scheduler's thread only, like every use of cache_.
+  Status refresh(const Month& month, const std::set<std::string>& uids);
   Status rewrite_changed();
   Status rewrite_current_months();
 
@@ -47,7 +68,8 @@ class LeaderboardBoards {
   jobs::Scheduler& scheduler_;
   std::function<std::int64_t()> clock_;
   std::mutex mutex_;
-  std::set<std::pair<std::string, std::string>> dirty_;
+  std::map<Month, std::set<std::string>> dirty_;
+  std::map<Month, MonthScores> cache_;
 };
 
 }  // namespace quorvel::functions::rewards

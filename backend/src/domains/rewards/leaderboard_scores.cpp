@@ -29,6 +29,14 @@ std::int64_t magnitude(const nlohmann::json& data) {
   return amount < 0 ? -amount : amount;
 }
 
+// The entry's time in microseconds: ties between members are decided by who scored first.
+std::int64_t micros_of(const nlohmann::json& entry, std::int64_t seconds) {
+  const auto& stamp =
+      entry.value("createdAt", nlohmann::json()).value("$timestamp", nlohmann::json());
+  const auto nanoseconds = stamp.is_object() ? stamp.value("nanoseconds", std::int64_t{0}) : 0;
+  return seconds * 1'000'000 + nanoseconds / 1000;
+}
+
 }  // namespace
 
 bool counts_as_activity(std::string_view type, std::string_view source) {
@@ -73,7 +81,8 @@ Result<MemberMonth> member_month(store::Store& store, const std::string& org_id,
         ++figures.games_played;
         counted = true;
       }
-      if (counted) figures.last_scored = std::max(figures.last_scored, *created);
+      if (counted)
+        figures.last_scored = std::max(figures.last_scored, micros_of(entry.data, *created));
     }
     if (page.value().size() < kLedgerPage) return figures;
     const auto& last = page.value().back();
@@ -96,7 +105,7 @@ Status refresh_member_score(store::Store& store, const std::string& org_id, cons
                           {"activityScore", figures->activity},
                           {"wins", figures->wins},
                           {"gamesPlayed", figures->games_played},
-                          {"lastScoredAt", figures->last_scored}};
+                          {"lastScoredMicros", figures->last_scored}};
   return documents.commit(
       nlohmann::json::array({set_write(scores_collection(org_id, month.key) + "/" + uid, score)}));
 }

@@ -41,13 +41,13 @@ void register_leaderboard_trigger(DomainServices& services,
                 : std::nullopt;
         if (!created) return Status::Ok();  // not an entry the primitive wrote: counts nowhere
         const auto& org_id = event.params.at("orgId");
+        const auto& uid = event.params.at("uid");
         const auto month = functions::rewards::month_of(*created);
-        if (auto refreshed = functions::rewards::refresh_member_score(
-                store, org_id, event.params.at("uid"), month);
+        if (auto refreshed = functions::rewards::refresh_member_score(store, org_id, uid, month);
             !refreshed.ok()) {
           return refreshed;
         }
-        boards->changed(org_id, month.key);
+        boards->changed(org_id, month.key, uid);
         return Status::Ok();
       });
 }
