@@ -93,6 +93,8 @@ TEST_F(DemoSeedTest, AFailureHalfwayWritesNothingAndAGoodRunSeedsOnce) {
       "orgs/demo/invitations/demo-invitation-expired",
       "orgs/demo/users/demo-membre/notifications/gift_received-demo",
       "orgs/demo/users/demo-membre/ledger/activation",
+      "orgs/demo/users/demo-membre/ledger/demo_quiz_0_entry",
+      "orgs/demo",
   };
   std::map<std::string, std::int64_t> versions;
   for (const auto& path : seeded_paths) {
