@@ -34,7 +34,7 @@ describe('flash mood journey', () => {
     // The flash card shows once this week's check-in is done.
     await member.goto(`${url}/checkin`);
     await member.getByRole('button', { name: 'En congé' }).click();
-    await member.getByRole('link', { name: /portefeuille/i }).waitFor();
+    await member.getByRole('heading', { name: 'Profitez bien !' }).waitFor();
     await member.goto(`${url}/dashboard`);
     await member.getByTestId('mood-view').waitFor();
     const before = await walletBalance(member);

@@ -87,9 +87,9 @@ export function Sidebar({
         <Tooltip content={user?.pseudo || user?.displayName || 'Mon compte'}>
           <Link
             to="/account"
-            aria-label="Mon compte"
             className="rounded-full ring-2 ring-transparent transition hover:ring-primary/60"
           >
+            <span className="sr-only">Mon compte</span>
             <Avatar
               photoURL={user?.photoURL}
               initials={initialsOf(user?.pseudo, user?.displayName)}

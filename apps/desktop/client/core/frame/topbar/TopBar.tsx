@@ -1,5 +1,5 @@
 import { Bell, CalendarDays, Gift, HeartPulse, PiggyBank, Wallet } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { Link } from 'react-router-dom';
 
 import { setBadgeCount } from '../../desktop/desktopBridge';
@@ -34,19 +34,31 @@ export function TopBar({ onOpenAgenda }: { onOpenAgenda: () => void }) {
   return (
     <header className="@container sticky top-0 z-30 flex h-20 items-center justify-between gap-3 whitespace-nowrap border-b border-panel-border bg-background/85 px-6 backdrop-blur lg:px-10">
       <div className="flex min-w-0 items-center gap-2 overflow-hidden @3xl:gap-3">
-        <Link to="/pulse" className={chipClass} aria-label="Mon pulse">
+        <Link to="/pulse" className={chipClass}>
+          <span className="sr-only">Mon pulse</span>
           <HeartPulse className="h-4 w-4 text-pink-500" aria-hidden />
           <span className="flex flex-col leading-tight">
             <span className="font-bold">{pulse.score}</span>
             <span className="text-[11px] text-muted-foreground">
-              <span style={pulse.captionColor ? { color: pulse.captionColor } : undefined}>
+              {/* The level's colour on the dark theme; too pale for text on the light one. */}
+              <span
+                className={
+                  pulse.captionColor ? 'text-[var(--level)] light:text-gray-700' : undefined
+                }
+                style={
+                  pulse.captionColor
+                    ? ({ '--level': pulse.captionColor } as CSSProperties)
+                    : undefined
+                }
+              >
                 {pulse.caption}
               </span>
               {pulse.change && <span> {pulse.change}</span>}
             </span>
           </span>
         </Link>
-        <Link to="/wallet" className={chipClass} aria-label="Mon portefeuille">
+        <Link to="/wallet" className={chipClass}>
+          <span className="sr-only">Mon portefeuille</span>
           <Wallet className="h-4 w-4 text-amber-500" aria-hidden />
           <span className="flex flex-col leading-tight">
             <span className="font-bold" data-testid="wallet-chip-balance">

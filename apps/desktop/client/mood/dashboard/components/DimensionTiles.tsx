@@ -39,9 +39,15 @@ export function DimensionTiles({ checkins, selected, onSelect }: DimensionTilesP
             }
           >
             <span
-              className={`block text-xs font-semibold ${isSelected ? '' : 'text-muted-foreground'}`}
-              style={isSelected ? { color: dimension.colour } : undefined}
+              className={`flex items-center gap-1.5 text-xs font-semibold ${
+                isSelected ? 'text-foreground' : 'text-muted-foreground light:text-gray-700'
+              }`}
             >
+              <span
+                className="size-2 shrink-0 rounded-full"
+                style={{ backgroundColor: dimension.colour }}
+                aria-hidden="true"
+              />
               {dimension.label}
             </span>
             <span className="block text-lg font-bold text-foreground">

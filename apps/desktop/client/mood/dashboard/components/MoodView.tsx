@@ -94,7 +94,9 @@ interface ChipProps {
 }
 
 function Chip({ label, colour, selected, onClick }: ChipProps) {
-  const filled = selected && colour;
+  // A selected dimension is tinted and framed in its colour; the text keeps the page's colour,
+  // readable on both themes.
+  const tinted = selected && colour;
   return (
     <button
       type="button"
@@ -102,10 +104,12 @@ function Chip({ label, colour, selected, onClick }: ChipProps) {
       onClick={onClick}
       className={`rounded-full border px-3 py-1 text-xs font-semibold transition-colors ${
         selected
-          ? 'border-transparent bg-foreground text-background'
-          : 'border-border bg-surface text-muted-foreground hover:text-foreground'
+          ? tinted
+            ? 'text-foreground'
+            : 'border-transparent bg-foreground text-background'
+          : 'border-border bg-surface text-muted-foreground hover:text-foreground light:text-gray-700'
       }`}
-      style={filled ? { backgroundColor: colour, color: '#fff' } : undefined}
+      style={tinted ? { backgroundColor: `${colour}33`, borderColor: colour } : undefined}
     >
       {label}
     </button>

@@ -14,7 +14,10 @@ export function SectionHeading({
         {title}
       </h2>
       {link && (
-        <Link to={link.to} className="text-xs font-semibold text-primary hover:underline">
+        <Link
+          to={link.to}
+          className="text-xs font-semibold text-indigo-300 hover:underline light:text-indigo-700"
+        >
           {link.label}
         </Link>
       )}

@@ -1,11 +1,25 @@
 import { format } from 'date-fns';
 import { fr } from 'date-fns/locale';
+import type { CSSProperties } from 'react';
 
 import { CATEGORY_LABELS, isCategoryKey } from '../../checkin/services/categories';
 import type { Checkin } from '../../checkin/services/checkinModel';
 import { formatScore } from '../../checkin/services/resultRules';
 import { formatWeekKey } from '../../checkin/services/week';
-import { HISTORY_TONE_COLOURS, historyTone } from '../services/historyTone';
+import {
+  HISTORY_TONE_COLOURS,
+  HISTORY_TONE_TEXT_LIGHT,
+  historyTone,
+  type HistoryTone,
+} from '../services/historyTone';
+
+/** Text in a tone's colour: bright on the dark theme, darker on the light one. */
+const toneText = (tone: HistoryTone) =>
+  ({
+    '--tone': HISTORY_TONE_COLOURS[tone],
+    '--tone-light': HISTORY_TONE_TEXT_LIGHT[tone],
+  }) as CSSProperties;
+const TONE_TEXT_CLASS = 'text-[var(--tone)] light:text-[var(--tone-light)]';
 
 /** Badge of a week that was not a plain working week, in the colours of the check-in's choices. */
 function statusBadge(status: string): { label: string; colour: string } | null {
@@ -38,8 +52,8 @@ export function CheckinHistoryCard({ checkin }: { checkin: Checkin }) {
           <h2 className="font-semibold text-card-foreground">{formatWeekKey(checkin.weekKey)}</h2>
           {badge && (
             <span
-              className="inline-block rounded-full px-2 py-0.5 text-xs font-medium"
-              style={{ backgroundColor: `${badge.colour}26`, color: badge.colour }}
+              className="inline-block rounded-full border px-2 py-0.5 text-xs font-medium text-foreground"
+              style={{ backgroundColor: `${badge.colour}26`, borderColor: badge.colour }}
             >
               {badge.label}
             </span>
@@ -48,26 +62,23 @@ export function CheckinHistoryCard({ checkin }: { checkin: Checkin }) {
         {checkin.score !== undefined && tint && (
           <span
             data-testid="history-score"
-            className="text-2xl font-bold tabular-nums"
-            style={{ color: tint }}
+            className={`text-2xl font-bold tabular-nums ${TONE_TEXT_CLASS}`}
+            style={toneText(scoreTone!)}
           >
             {formatScore(checkin.score)}
           </span>
         )}
       </header>
       {answers.length > 0 && (
-        <dl className="grid auto-cols-fr grid-flow-col gap-1 text-center">
+        <dl className="grid grid-cols-[repeat(auto-fit,minmax(5.5rem,1fr))] gap-x-1 gap-y-2 text-center">
           {answers.map(([key, value]) => (
             <div key={key} className="min-w-0">
-              <dt
-                className="truncate text-[11px] text-muted-foreground"
-                title={shortDimensionLabel(key)}
-              >
+              <dt className="text-[11px] text-muted-foreground light:text-gray-700">
                 {shortDimensionLabel(key)}
               </dt>
               <dd
-                className="font-semibold tabular-nums"
-                style={{ color: HISTORY_TONE_COLOURS[historyTone(value)] }}
+                className={`font-semibold tabular-nums ${TONE_TEXT_CLASS}`}
+                style={toneText(historyTone(value))}
               >
                 {value}
               </dd>

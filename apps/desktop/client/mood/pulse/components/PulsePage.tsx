@@ -221,7 +221,7 @@ function LevelsCard({ snapshot }: { snapshot: PulseSnapshot }) {
               <span className={`text-sm font-bold ${reached ? '' : 'text-gray-600'}`}>
                 {level.label}
               </span>
-              <span className={`text-xs ${reached ? 'text-muted-foreground' : 'text-gray-600'}`}>
+              <span className={`text-xs ${reached ? 'text-foreground' : 'text-gray-600'}`}>
                 {`${level.min}–${level.max}`}
               </span>
               {isCurrent && (
