@@ -52,6 +52,9 @@ describe('dashboard and pulse of the demo member', () => {
     await page.getByRole('button', { name: 'En congé' }).click();
     await page.getByRole('heading', { name: 'Profitez bien !' }).waitFor();
     await page.goto(`${demo.backend.url}/dashboard`);
+    // Checked in: the demo's running flash mood is asked next, then the mood view shows.
+    await page.getByTestId('flash-mood-card').getByRole('button', { name: 'Sans avis' }).click();
+    await page.getByText('+20 Veraz').waitFor();
     const view = page.getByTestId('mood-view');
     await view.waitFor();
     await page.getByTestId('mood-chart').waitFor();
@@ -112,16 +115,16 @@ describe('dashboard and pulse of the demo member', () => {
 
   it('has no contrast or label findings on the framed pages in the light theme', async () => {
     const page = await memberPage(demo.backend.url, demo.browser, { theme: 'light' });
-    const pages: [string, string][] = [
-      ['/history', 'Historique des check-ins'],
-      ['/checkin', 'Comment se passe ta semaine ?'],
-      ['/notifications', 'Notifications'],
-      ['/account', 'Mon compte'],
-      ['/dashboard?tab=events', 'Aucun événement à venir'],
-    ];
-    for (const [address, text] of pages) {
+    for (const address of [
+      '/history',
+      '/checkin',
+      '/notifications',
+      '/account',
+      '/dashboard?tab=events',
+    ]) {
       await page.goto(`${demo.backend.url}${address}`);
-      await page.getByText(text).first().waitFor();
+      await page.locator('main h1, main [role="tablist"]').first().waitFor();
+      await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'));
       expect({ address, findings: await contrastAndLabelFindings(page) }).toEqual({
         address,
         findings: [],

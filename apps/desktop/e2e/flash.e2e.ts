@@ -36,16 +36,22 @@ describe('flash mood journey', () => {
     await member.getByRole('button', { name: 'En congé' }).click();
     await member.getByRole('heading', { name: 'Profitez bien !' }).waitFor();
     await member.goto(`${url}/dashboard`);
+    // The demo organisation's running flash mood comes first; answering it shows the mood view.
+    await member.getByTestId('flash-mood-card').getByRole('button', { name: 'Non' }).click();
     await member.getByTestId('mood-view').waitFor();
     const before = await walletBalance(member);
 
     const manager = await newPage(demo.browser);
     await signIn(manager, url, demoAccounts.manager);
-    const first = await sendQuestion(manager, url, 'Le télétravail du vendredi vous convient-il ?');
+    const first = await sendQuestion(
+      manager,
+      url,
+      'Le nouveau planning des astreintes vous convient-il ?',
+    );
 
     // Live: the member's open dashboard shows the card without a reload.
     const card = member.getByTestId('flash-mood-card');
-    await card.getByText('Le télétravail du vendredi vous convient-il ?').waitFor();
+    await card.getByText('Le nouveau planning des astreintes vous convient-il ?').waitFor();
     await card.getByText('Julien Bernard').waitFor();
     await saveScreenshot(member, 'flash-card');
     await card.getByRole('button', { name: 'Oui' }).click();

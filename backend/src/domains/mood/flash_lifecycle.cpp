@@ -70,7 +70,16 @@ std::vector<std::pair<store::FieldPath, store::Value>> counters_after(const stor
 struct Counted {
   bool now = false;  // false when an earlier run had counted it
   std::string question;
+  std::int64_t responded_at = 0;
 };
+
+// An answer older than this earns its coins without an announcement (imported or demo answers).
+constexpr std::int64_t kAnnouncedWithinSeconds = 86400;
+
+std::int64_t seconds_at(const store::Map* data, const char* name) {
+  const auto* value = find(data, name);
+  return value != nullptr && value->is_timestamp() ? value->as_timestamp().seconds : 0;
+}
 
 Result<Counted> count_once(store::Store& store, const std::string& org_id,
                            const std::string& poll_id, const std::string& uid) {
@@ -84,8 +93,9 @@ Result<Counted> count_once(store::Store& store, const std::string& org_id,
         if (!answer.exists || !poll.exists) return Counted{};
         const auto* value = find(answer.data.get(), "answer");
         const bool valid = value != nullptr && (value->is_string() || value->is_number());
+        const std::int64_t responded_at = seconds_at(answer.data.get(), "respondedAt");
         if (!valid || find(answer.data.get(), "countedAt") != nullptr) {
-          return Counted{false, text(poll.data.get(), "question")};
+          return Counted{false, text(poll.data.get(), "question"), responded_at};
         }
         const bool hidden = find(poll.data.get(), "isAnonymized") != nullptr &&
                             find(poll.data.get(), "isAnonymized")->is_bool() &&
@@ -106,7 +116,7 @@ Result<Counted> count_once(store::Store& store, const std::string& org_id,
         }
         round.write(store::update_write(poll_at, std::move(poll_fields)));
         round.write(store::update_write(answer_at, {{{"countedAt"}, store::server_timestamp()}}));
-        return Counted{true, text(poll.data.get(), "question")};
+        return Counted{true, text(poll.data.get(), "question"), responded_at};
       });
 }
 
@@ -126,7 +136,10 @@ Status count_flash_answer(store::Store& store, const std::string& org_id,
       .source = "zerezuzor",
       .description = "Récompense ZerezUzor",
       .idempotency_key = flash_reward_key(poll_id),
-      .celebration = rewards::Celebration{.source = "zerezuzor", .details = std::nullopt},
+      .celebration =
+          epoch_seconds() - counted.responded_at < kAnnouncedWithinSeconds
+              ? std::optional(rewards::Celebration{.source = "zerezuzor", .details = std::nullopt})
+              : std::nullopt,
   };
   auto receipt = rewards::move_coins(store, movement);
   return receipt.ok() ? Status::Ok() : receipt.status();
@@ -182,6 +195,12 @@ Status prepare_flash_poll(store::Store& store, const std::string& org_id,
     request.reads.push_back({poll.path, poll.version});
     auto done = store.commit_and_wait(std::move(request));
     if (!done.ok() && done.status().code() != Code::kAborted) return done.status();
+  }
+  // A poll already over when the backend first sees it (an import, demo content) tells nobody.
+  const auto* expires = find(poll.data.get(), "expiresAt");
+  if (text(poll.data.get(), "status") != "active" || expires == nullptr ||
+      !expires->is_timestamp() || expires->as_timestamp().seconds <= epoch_seconds()) {
+    return Status::Ok();
   }
   const std::string name = text(poll.data.get(), "createdByName");
   for (const auto& uid : targets) {

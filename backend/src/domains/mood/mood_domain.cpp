@@ -4,9 +4,11 @@
 #include "domains/mood/checkin_reminders.h"
 #include "domains/mood/checkin_reward.h"
 #include "domains/mood/checkin_rules.h"
+#include "domains/mood/flash_demo.h"
 #include "domains/mood/flash_lifecycle.h"
 #include "domains/mood/flash_rules.h"
 #include "domains/mood/mood_demo.h"
+#include "domains/mood/pulse_demo.h"
 #include "domains/mood/pulse_job.h"
 #include "rules/field_checks.h"
 
@@ -47,6 +49,8 @@ void register_mood(DomainRegistry& registry) {
   registry.member_data().add_identity_reference(
       {"wallPosts", "authorId", {"authorName"}, {"authorPhotoURL"}});
   registry.add_demo_content(add_mood_demo);
+  registry.add_demo_content(add_flash_demo);
+  registry.add_demo_content(add_pulse_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
   functions::mood::register_checkin_reward(services->store, services->triggers,

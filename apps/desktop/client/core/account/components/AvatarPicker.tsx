@@ -49,9 +49,9 @@ export function AvatarPicker({
         type="button"
         onClick={() => input.current?.click()}
         disabled={busy}
-        aria-label="Changer la photo de profil"
         className="relative rounded-full ring-2 ring-transparent transition hover:ring-primary/60"
       >
+        <span className="sr-only">Changer la photo de profil</span>
         <Avatar photoURL={user.photoURL} initials={accountInitials(user)} size={88} />
         {busy && (
           <span className="absolute inset-0 flex items-center justify-center rounded-full bg-black/50">

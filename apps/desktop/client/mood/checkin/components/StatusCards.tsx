@@ -20,7 +20,7 @@ export function AlreadyDoneCard({ weekLabel, score }: { weekLabel: string; score
       </p>
       <Link
         to="/dashboard"
-        className="inline-flex items-center gap-1 font-semibold text-primary hover:underline"
+        className="inline-flex items-center gap-1 font-semibold text-indigo-300 hover:underline light:text-indigo-700"
       >
         <ArrowLeft className="size-4" aria-hidden="true" /> Retour au dashboard
       </Link>

@@ -107,7 +107,7 @@ function Chip({ label, colour, selected, onClick }: ChipProps) {
           ? tinted
             ? 'text-foreground'
             : 'border-transparent bg-foreground text-background'
-          : 'border-border bg-surface text-muted-foreground hover:text-foreground light:text-gray-700'
+          : 'border-border bg-surface text-foreground/75 hover:text-foreground light:text-gray-700'
       }`}
       style={tinted ? { backgroundColor: `${colour}33`, borderColor: colour } : undefined}
     >

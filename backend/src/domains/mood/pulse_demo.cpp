@@ -1,0 +1,101 @@
+#include "domains/mood/pulse_demo.h"
+
+#include "domains/mood/pulse_score.h"
+#include "store/map_fields.h"
+#include "store/write_batch.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvel::domains {
+
+namespace {
+
+using functions::mood::PulseAction;
+constexpr std::int64_t kDay = std::int64_t{24} * 3600;
+constexpr int kYearDays = 365;
+
+// A year of what the member did, drawn from their uid: an engagement from 10 % to 95 % of days.
+std::vector<PulseAction> year_of(const std::string& uid, std::int64_t now) {
+  const std::uint32_t engagement = 10 + (demo::stable_draw(uid, 11) % 86);
+  std::vector<PulseAction> actions;
+  for (int back = 0; back < kYearDays; ++back) {
+    const std::int64_t day = (now / kDay) - back;
+    const std::string key = uid + "/" + std::to_string(day);
+    if (demo::stable_draw(key, 12) % 100 >= engagement) continue;
+    const std::int64_t at =
+        (day * kDay) + (std::int64_t{8} * 3600) + (demo::stable_draw(key, 13) % 36'000);
+    if (at > now) continue;
+    // Mondays and Tuesdays bring the check-in; other days a flash answer, a gift or an event.
+    const std::int64_t weekday = (day + 3) % 7;  // 0 = Monday
+    const std::uint32_t kind = demo::stable_draw(key, 14) % 10;
+    const char* source = weekday <= 1 && kind < 6 ? "checkin"
+                         : kind < 5               ? "zerezuzor"
+                         : kind < 8               ? "gift"
+                                                  : "event_reward";
+    actions.push_back({at, source});
+  }
+  return actions;
+}
+
+store::Array recent_actions(const std::vector<PulseAction>& actions, std::int64_t now) {
+  store::Array recent;
+  std::set<std::pair<std::int64_t, std::string>> seen;
+  for (const auto& action : actions) {
+    if (action.at < now - (functions::mood::kPulseWindowDays * kDay)) break;
+    if (!seen.emplace(action.at / kDay, action.source).second) continue;
+    recent.emplace_back(
+        store::Map{{"at", store::time_value(action.at)}, {"source", action.source}});
+  }
+  return recent;
+}
+
+std::string day_text(std::int64_t seconds) {
+  const std::int64_t day = seconds / kDay;
+  // Civil date from days since 1970-01-01.
+  const std::int64_t z = day + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - (era * 146097);
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - ((365 * yoe) + (yoe / 4) - (yoe / 100));
+  const std::int64_t mp = ((5 * doy) + 2) / 153;
+  const std::int64_t d = doy - (((153 * mp) + 2) / 5) + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = (yoe + (era * 400)) + (m <= 2 ? 1 : 0);
+  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  return std::to_string(y) + "-" + two(m) + "-" + two(d);
+}
+
+}  // namespace
+
+// After the organisation's documents, in a commit of its own: the snapshots still missing and
+// today's run record.
+Status add_pulse_demo(demo::DemoSeed& seed) {
+  seed.after_commit([&store = seed.store(), now = seed.now()]() -> Status {
+    store::WriteBatch batch;
+    for (const auto& person : demo::demo_people()) {
+      const std::string uid = person.uid;
+      const std::string path =
+          std::string(demo::kDemoOrgPath) + "/users/" + uid + "/engagement/current";
+      ASSIGN_OR_RETURN(const auto existing, store.get(path));
+      if (existing.exists) continue;
+      const auto actions = year_of(uid, now);
+      const auto today = functions::mood::compute_pulse(actions, now);
+      const auto yesterday = functions::mood::compute_pulse(actions, now - kDay);
+      store::Map snapshot{
+          {"moodScore", today.score}, {"previousScore", yesterday.score},
+          {"level", today.level},     {"recentActions", recent_actions(actions, now)},
+          {"day", day_text(now)},     {"updatedAt", store::time_value(now)}};
+      if (today.gate) snapshot["regularityGate"] = *today.gate;
+      batch.set(path, std::move(snapshot));
+    }
+    batch.set(std::string(demo::kDemoOrgPath) + "/pulseRuns/" + day_text(now),
+              {{"members", static_cast<std::int64_t>(demo::demo_people().size())},
+               {"finishedAt", store::time_value(now)}});
+    return std::move(batch).commit(store);
+  });
+  return Status::Ok();
+}
+
+}  // namespace quorvel::domains
