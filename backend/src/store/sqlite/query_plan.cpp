@@ -3,6 +3,7 @@
 #include "store/sqlite/schema.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvel::store::sqlite {
 
@@ -46,12 +47,86 @@ const Filter* indexable_filter(const Query& query, const std::vector<std::string
   return nullptr;
 }
 
+void sort_and_cut(const Query& query, std::vector<Document>& found) {
+  const auto order = query.effective_order();
+  const auto less = [&order](const Document& a, const Document& b) {
+    return compare_in_order(order, a.view(), b.view()) < 0;
+  };
+  if (query.limit && *query.limit < found.size()) {
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(*query.limit),
+                      found.end(), less);
+    found.resize(*query.limit);
+  } else {
+    std::sort(found.begin(), found.end(), less);
+  }
+}
+
+std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Query& query,
+                                        const std::string& field,
+                                        const std::function<bool(const Document&)>& visible,
+                                        UndecodableLog& log) {
+  const bool descending = query.order_by[0].descending;
+  const std::string seconds = seconds_expression(field);
+  const std::string prefix = query.collection.text + "/";
+  std::vector<Document> found;
+  // Keeps the document when it belongs to the query; true when it was kept.
+  const auto keep = [&](Statement& statement) {
+    auto read = read_row(prefix + std::string(statement.text_view(0)), statement, 1);
+    if (!read) {
+      log.report(prefix + std::string(statement.text_view(0)));
+      return false;
+    }
+    const auto view = read->view();
+    if (!matches(query, view) || !after_cursor(query, view)) return false;
+    if (visible && !visible(*read)) return false;
+    found.push_back(std::move(*read));
+    return true;
+  };
+  // Documents without a timestamp there sort before or after all timestamps: all are candidates.
+  auto untimed = db.prepare(
+      "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1"
+      " AND " +
+      seconds + " IS NULL");
+  untimed.bind(1, std::string_view(query.collection.text));
+  while (untimed.step()) keep(untimed);
+  untimed.reset();
+  // Then the timestamps in order, until `limit` documents of the query are found and the next
+  // second can hold none of the first `limit` (every document of later seconds comes after them).
+  auto timed = db.prepare("SELECT id, data, create_time, update_time, version, " + seconds +
+                          " FROM documents WHERE collection = ?1 AND " + seconds +
+                          " IS NOT NULL ORDER BY " + seconds + (descending ? " DESC" : " ASC"));
+  timed.bind(1, std::string_view(query.collection.text));
+  std::size_t kept = 0;
+  std::optional<std::int64_t> boundary;
+  while (timed.step()) {
+    const std::int64_t second = timed.integer(5);
+    if (boundary && second != *boundary) break;
+    if (keep(timed) && ++kept == *query.limit) boundary = second;
+  }
+  timed.reset();
+  sort_and_cut(query, found);
+  return found;
+}
+
+// The time field a query is ordered by first, when the engine keeps it in order and the query has
+// a limit: only the documents that can be in its result are then read.
+const std::string* ordered_time_field(const Query& query) {
+  if (!query.limit || query.order_by.empty() || query.order_by[0].field.size() != 1) return nullptr;
+  for (const auto& field : ordered_time_fields()) {
+    if (query.order_by[0].field[0] == field) return &field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<Document> run_query(quorvel::sqlite::Connection& db, const Query& query,
                                 const std::vector<std::string>& indexed_fields,
                                 const std::function<bool(const Document&)>& visible,
                                 UndecodableLog& log) {
+  if (const auto* field = ordered_time_field(query)) {
+    return run_in_time_order(db, query, *field, visible, log);
+  }
   std::vector<Document> found;
   std::string sql =
       "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1";
@@ -88,17 +163,7 @@ std::vector<Document> run_query(quorvel::sqlite::Connection& db, const Query& qu
     found.push_back(std::move(document));
   }
   statement.reset();
-  const auto order = query.effective_order();
-  const auto less = [&order](const Document& a, const Document& b) {
-    return compare_in_order(order, a.view(), b.view()) < 0;
-  };
-  if (query.limit && *query.limit < found.size()) {
-    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(*query.limit),
-                      found.end(), less);
-    found.resize(*query.limit);
-  } else {
-    std::sort(found.begin(), found.end(), less);
-  }
+  sort_and_cut(query, found);
   return found;
 }
 

@@ -35,9 +35,23 @@ std::string index_expression(std::string_view field) {
   return "json_extract(data, '$.\"" + std::string(field) + "\"')";
 }
 
+const std::vector<std::string>& ordered_time_fields() {
+  static const std::vector<std::string> fields = {"createdAt"};
+  return fields;
+}
+
+std::string seconds_expression(std::string_view field) {
+  return "json_extract(data, '$.\"" + std::string(field) + "\".\"$timestamp\".seconds')";
+}
+
 void create_schema(quorvel::sqlite::Connection& db,
                    const std::vector<std::string>& indexed_fields) {
   db.exec(kSchema);
+  for (const auto& field : ordered_time_fields()) {
+    // Not partial: documents without a timestamp there (NULL) are found through it too.
+    db.exec("CREATE INDEX IF NOT EXISTS documents_in_time_" + field +
+            " ON documents (collection, " + seconds_expression(field) + ")");
+  }
   for (const auto& field : indexed_fields) {
     // Partial: a document without the field costs its writes nothing in this index (most
     // documents carry two or three of these fields). Replaces the full index of earlier data
