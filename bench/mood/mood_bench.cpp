@@ -1,7 +1,9 @@
 // Flash moods and the Pulse at organisation scale.
 //
 // 1. Answers: N members (5,000 by default) answer one flash mood through the real server, from
-//    64 keep-alive connections at once, as fast as they can. Every answer must be acknowledged,
+//    64 keep-alive connections: spread evenly over 50 seconds (members answering within a
+//    minute), then, on a second poll, all at once as fast as they can. Every answer must be
+//    acknowledged,
 //    the poll's counters exact once the backend has counted them, each member paid 20 coins once.
 //    Prints the time for all answers, the answer latency (p50, p99, max, measured at the client
 //    over loopback, so an upper bound of the server's time) and the time until the counters are
@@ -49,6 +51,7 @@ using quorvel::functions::timestamp_value;
 namespace {
 
 constexpr int kConnections = 64;
+constexpr std::chrono::milliseconds kPacedSpread{50'000};
 constexpr std::int64_t kDay = 86400;
 const char* const kAnswers[] = {"yes", "no", "no_opinion"};
 
@@ -122,7 +125,7 @@ void seed_organisation(Writer& writer, int members) {
 
 // ---- 1. answers -------------------------------------------------------------------------------
 
-int run_answers(const std::string& binary, int members) {
+int run_answers(const std::string& binary, int members, bool paced) {
   const fs::path dir =
       fs::temp_directory_path() / ("quorvel-mood-bench-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -178,6 +181,7 @@ int run_answers(const std::string& binary, int members) {
     clients.emplace_back([&] {
       Http connection(server.port);
       for (int i = next++; i < members; i = next++) {
+        if (paced) std::this_thread::sleep_until(start + kPacedSpread * i / members);
         const std::string uid = "u" + std::to_string(i);
         const json write = {{"op", "set"},
                             {"path", "orgs/o1/zerezuzors/p1/responses/" + uid},
@@ -239,7 +243,8 @@ int run_answers(const std::string& binary, int members) {
                      poll.value("yesCount", 0) == expected_each + (members % 3 > 0 ? 1 : 0) &&
                      poll.value("noCount", 0) == expected_each + (members % 3 > 1 ? 1 : 0) &&
                      poll.value("noOpinionCount", 0) == expected_each;
-  std::printf("flash answers: %d members, %d connections\n", members, kConnections);
+  std::printf("flash answers, %s: %d members, %d connections\n",
+              paced ? "spread over 50 s" : "all at once", members, kConnections);
   std::printf("  acknowledged          %d / %d (%zu refused)\n", acknowledged.load(), members,
               errors.size());
   std::printf("  all answers in        %.1f s\n", answers_ms / 1000);
@@ -324,7 +329,10 @@ int main(int argc, char** argv) {
   const int members = argc > 2 ? std::stoi(argv[2]) : 5000;
   const std::string which = argc > 3 ? argv[3] : "both";
   int status = 0;
-  if (which != "pulse") status |= run_answers(binary, members);
+  if (which != "pulse") {
+    status |= run_answers(binary, members, true);
+    status |= run_answers(binary, members, false);
+  }
   if (which != "answers") status |= run_pulse(members);
   return status;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Flash moods and the Pulse at scale: 5,000 members answering one flash mood through the real
+# Flash moods and the Pulse at scale: 5,000 members answering a flash mood through the real
 # server, and the nightly Pulse over 5,000 members with a year of history each.
 # Usage: bench/mood/run.sh <build-dir> [members] [answers|pulse|both]
 set -euo pipefail
