@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { demoAccounts, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
+import { closeCelebration } from './support/wallet';
 
 const SIDEBAR_WIDTH = 72;
 
@@ -35,6 +36,7 @@ describe('member frame (demo organisation)', () => {
   it('stops the wall-panel divider at 420 px and at 320 px in a 1200 px window', async () => {
     const page = await newPage(demo.browser, { width: 1200, height: 800 });
     await signIn(page, demo.backend.url, demoAccounts.member);
+    await closeCelebration(page);
     const divider = page.getByTestId('wall-divider');
     await divider.waitFor();
     expect(await wallWidth(page)).toBe(340);

@@ -8,7 +8,7 @@ import { seriousAccessibilityFindings } from './support/accessibility';
 import { DEMO_ORG_ID, demoAccounts, runServerCommand, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
-import { readCoins, walletBalance } from './support/wallet';
+import { closeCelebration, readCoins, walletBalance } from './support/wallet';
 
 const MEMBER_UID = 'demo-membre';
 const QUESTIONS = [
@@ -51,18 +51,14 @@ async function countOverlays(page: Page): Promise<void> {
   });
 }
 
-/** Closes the announcement a sign-in may bring (last week's reward), once it had its chance. */
-async function dismissCelebration(page: Page): Promise<void> {
+/**
+ * Closes the overlay being shown. It also closes by itself after a few seconds, which a loaded
+ * machine may spend on the checks before, so a click that finds nothing is not a failure.
+ */
+async function closeShownOverlay(page: Page): Promise<void> {
   const overlay = page.getByTestId('celebration-overlay');
-  await page.waitForTimeout(2500);
-  if ((await overlay.count()) > 0) {
-    await overlay.click();
-    await overlay.waitFor({ state: 'detached' });
-  }
-  // The confetti's canvas goes once the last particle fell.
-  await page.waitForFunction(() => document.querySelectorAll('canvas').length === 0, undefined, {
-    timeout: 15_000,
-  });
+  await overlay.click({ timeout: 1000 }).catch(() => undefined);
+  await overlay.waitFor({ state: 'detached' });
 }
 
 /** An administrator's credit through the callable, as the administration tools send it. */
@@ -131,8 +127,7 @@ describe('coins of the demo member', () => {
     await overlay.getByText('Check-in hebdomadaire').waitFor();
     expect(await page.locator('canvas').count()).toBeGreaterThan(0); // the confetti
     await saveScreenshot(page, 'celebration-overlay');
-    await overlay.click();
-    await overlay.waitFor({ state: 'detached' });
+    await closeShownOverlay(page);
 
     await expect.poll(() => walletBalance(page), { timeout: 15_000 }).toBe(balanceBefore + 80);
     await expect
@@ -172,11 +167,11 @@ describe('coins of the demo member', () => {
     async (theme) => {
       const page = await newPage(demo.browser, { theme });
       await signIn(page, demo.backend.url, demoAccounts.admin);
-      await dismissCelebration(page);
+      await closeCelebration(page);
       await page.goto(`${demo.backend.url}/wallet`);
       await page.getByRole('heading', { name: 'Historique des transactions' }).waitFor();
       await page.getByTestId('ledger-row').first().waitFor();
-      await dismissCelebration(page);
+      await closeCelebration(page);
       expect(await seriousAccessibilityFindings(page)).toEqual([]);
       await saveScreenshot(page, `wallet-${theme}`);
 
@@ -210,8 +205,7 @@ describe('coins of the demo member', () => {
         await seriousAccessibilityFindings(page, '[data-testid="celebration-overlay"]'),
       ).toEqual([]);
       await saveScreenshot(page, `celebration-overlay-${theme}`);
-      await overlay.click();
-      await overlay.waitFor({ state: 'detached' });
+      await closeShownOverlay(page);
 
       const section = page.getByRole('region', { name: 'Vodu Ruzur' });
       await section.getByRole('button', { name: 'Mois suivant' }).isDisabled();
@@ -220,5 +214,7 @@ describe('coins of the demo member', () => {
       expect(await section.getByRole('button', { name: 'Mois suivant' }).isEnabled()).toBe(true);
       await page.close();
     },
+    // A long journey: two screenshots per view, three axe passes and a live credit.
+    120_000,
   );
 });

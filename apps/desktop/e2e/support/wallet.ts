@@ -12,3 +12,21 @@ export function readCoins(text: string): number {
 export async function walletBalance(page: Page): Promise<number> {
   return readCoins(await page.getByTestId('wallet-chip-balance').innerText());
 }
+
+/**
+ * Closes the announcement a sign-in may bring (last week's reward), so that it covers nothing. The
+ * overlay shows a credit with the wallet's first snapshot, the one the chip's balance comes from.
+ */
+export async function closeCelebration(page: Page): Promise<void> {
+  await page.getByTestId('wallet-chip-balance').waitFor();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  const overlay = page.getByTestId('celebration-overlay');
+  if ((await overlay.count()) > 0) {
+    await overlay.click();
+    await overlay.waitFor({ state: 'detached' });
+  }
+  // The confetti's canvas goes once the last particle fell.
+  await page.waitForFunction(() => document.querySelectorAll('canvas').length === 0, undefined, {
+    timeout: 15_000,
+  });
+}
