@@ -15,6 +15,7 @@
 #include "attacks.h"
 #include "bench_server.h"
 #include "blocking_http.h"
+#include "elapsed.h"
 #include "frame_reader.h"
 #include "percentiles.h"
 #include "run_guard.h"
@@ -50,10 +51,6 @@ struct MemberFigures {
   long failures = 0;                // answers other than 200, snapshots that never came
 };
 
-double since_ms(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // Member u0, as the client does it: reads its profile, writes it and listens to it, one request
 // at a time with a short pause, for `seconds`.
 MemberFigures measure_member(std::uint16_t port, const std::string& token, int seconds) {
@@ -80,7 +77,7 @@ MemberFigures measure_member(std::uint16_t port, const std::string& token, int s
       if (length < 40) return;  // a ping, not a snapshot
       std::lock_guard lock(mutex);
       if (!sent_at) return;
-      figures.snapshot_ms.push_back(since_ms(*sent_at));
+      figures.snapshot_ms.push_back(millis_since(*sent_at));
       sent_at.reset();
     });
   });
@@ -91,7 +88,7 @@ MemberFigures measure_member(std::uint16_t port, const std::string& token, int s
   for (long i = 0; Clock::now() < deadline; ++i) {
     auto start = Clock::now();
     if (http.post("/v1/get", read_body, token) == 200) {
-      figures.read_ms.push_back(since_ms(start));
+      figures.read_ms.push_back(millis_since(start));
     } else {
       ++figures.failures;
     }
@@ -104,7 +101,7 @@ MemberFigures measure_member(std::uint16_t port, const std::string& token, int s
       sent_at = start;
     }
     if (http.post("/v1/commit", write_body, token) == 200) {
-      figures.write_ms.push_back(since_ms(start));
+      figures.write_ms.push_back(millis_since(start));
     } else {
       ++figures.failures;
     }

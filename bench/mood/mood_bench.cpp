@@ -14,20 +14,15 @@
 #include "admin/platform.h"
 #include "auth/id_token.h"
 #include "bench_server.h"
+#include "blocking_client.h"
 #include "common/clock.h"
 #include "domains/mood/pulse_job.h"
+#include "elapsed.h"
 #include "functions/documents.h"
 #include "percentiles.h"
 #include "store/store.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
-
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,9 +34,6 @@
 #include <thread>
 #include <vector>
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -54,35 +46,6 @@ constexpr int kConnections = 64;
 constexpr std::chrono::milliseconds kPacedSpread{50'000};
 constexpr std::int64_t kDay = 86400;
 const char* const kAnswers[] = {"yes", "no", "no_opinion"};
-
-double millis_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-class Http {
- public:
-  explicit Http(std::uint16_t port) : socket_(io_) {
-    asio::ip::tcp::resolver resolver(io_);
-    asio::connect(socket_, resolver.resolve("127.0.0.1", std::to_string(port)));
-  }
-  std::pair<int, json> post(const std::string& target, const json& body, const std::string& token) {
-    http::request<http::string_body> request{http::verb::post, target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::content_type, "application/json");
-    request.set(http::field::authorization, "Bearer " + token);
-    request.body() = body.dump();
-    request.prepare_payload();
-    http::write(socket_, request);
-    http::response<http::string_body> response;
-    http::read(socket_, buffer_, response);
-    return {static_cast<int>(response.result_int()), json::parse(response.body(), nullptr, false)};
-  }
-
- private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
-  beast::flat_buffer buffer_;
-};
 
 class Writer {
  public:
@@ -126,9 +89,7 @@ void seed_organisation(Writer& writer, int members) {
 // ---- 1. answers -------------------------------------------------------------------------------
 
 int run_answers(const std::string& binary, int members, bool paced) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("quorvel-mood-bench-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = fresh_data_dir("quorvel-mood-bench");
   const std::int64_t now = quorvel::epoch_seconds();
   {
     auto store = quorvel::store::open_sqlite_store({dir});
@@ -179,7 +140,7 @@ int run_answers(const std::string& binary, int members, bool paced) {
   clients.reserve(kConnections);
   for (int c = 0; c < kConnections; ++c) {
     clients.emplace_back([&] {
-      Http connection(server.port);
+      BlockingClient connection(server.port);
       for (int i = next++; i < members; i = next++) {
         if (paced) std::this_thread::sleep_until(start + kPacedSpread * i / members);
         const std::string uid = "u" + std::to_string(i);
@@ -191,8 +152,8 @@ int run_answers(const std::string& binary, int members, bool paced) {
                               {"serviceId", "s1"},
                               {"respondedAt", {{"$serverTimestamp", true}}}}}};
         const auto sent = Clock::now();
-        const auto [status, answer] = connection.post("/v1/commit", {{"writes", {write}}},
-                                                      tokens[static_cast<std::size_t>(i)]);
+        const auto [status, answer, bytes] = connection.post("/v1/commit", {{"writes", {write}}},
+                                                             tokens[static_cast<std::size_t>(i)]);
         latencies[static_cast<std::size_t>(i)] = millis_since(sent);
         if (status == 200) {
           ++acknowledged;
@@ -207,12 +168,12 @@ int run_answers(const std::string& binary, int members, bool paced) {
   const double answers_ms = millis_since(start);
 
   // Until the backend has counted every answer.
-  Http reader(server.port);
+  BlockingClient reader(server.port);
   json poll;
   double counted_ms = 0;
   for (int i = 0; i < 1200; ++i) {
     poll = reader.post("/v1/get", {{"path", "orgs/o1/zerezuzors/p1"}}, tokens[0])
-               .second["document"]["data"];
+               .body["document"]["data"];
     if (poll.value("responseCount", 0) >= acknowledged.load()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -237,7 +198,6 @@ int run_answers(const std::string& binary, int members, bool paced) {
   fs::remove_all(dir);
 
   const auto p = percentiles_of(latencies);
-  const double max_ms = *std::max_element(latencies.begin(), latencies.end());
   const int expected_each = members / 3;
   const bool exact = poll.value("responseCount", 0) == members &&
                      poll.value("yesCount", 0) == expected_each + (members % 3 > 0 ? 1 : 0) &&
@@ -249,7 +209,7 @@ int run_answers(const std::string& binary, int members, bool paced) {
               errors.size());
   std::printf("  all answers in        %.1f s\n", answers_ms / 1000);
   std::printf("  answer latency        p50 %.1f ms   p99 %.1f ms   max %.1f ms\n", p.p50_ms,
-              p.p99_ms, max_ms);
+              p.p99_ms, p.max_ms);
   std::printf("  counted by            %.1f s after the first answer\n", counted_ms / 1000);
   std::printf("  counters              responses %d, yes %d, no %d, no opinion %d: %s\n",
               poll.value("responseCount", 0), poll.value("yesCount", 0), poll.value("noCount", 0),
@@ -263,9 +223,7 @@ int run_answers(const std::string& binary, int members, bool paced) {
 // ---- 2. Pulse ---------------------------------------------------------------------------------
 
 int run_pulse(int members) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("quorvel-pulse-bench-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = fresh_data_dir("quorvel-pulse-bench");
   const std::int64_t now = (quorvel::epoch_seconds() / kDay) * kDay + (std::int64_t{3} * 3600);
   auto store = quorvel::store::open_sqlite_store({dir});
   if (!store.ok()) throw std::runtime_error(store.status().message());

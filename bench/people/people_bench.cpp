@@ -3,21 +3,15 @@
 // member list and its name maps are built (what a page needs before it shows colleagues), and the
 // time to mark 500 unread notifications read in one commit of the member's own writes.
 #include "bench_server.h"
+#include "blocking_client.h"
+#include "elapsed.h"
 #include "percentiles.h"
 #include "store/map_fields.h"
 #include "store/store.h"
 #include "store/write_batch.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +20,6 @@
 #include <string>
 #include <vector>
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -37,39 +28,6 @@ namespace {
 
 constexpr const char* kPassword = "Bench-mot-de-passe-1";
 constexpr int kNotifications = 500;
-
-double millis_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// One keep-alive connection, as the web client holds one.
-class Http {
- public:
-  explicit Http(std::uint16_t port) : socket_(io_) {
-    asio::ip::tcp::resolver resolver(io_);
-    asio::connect(socket_, resolver.resolve("127.0.0.1", std::to_string(port)));
-  }
-
-  // The parsed answer and the size of its body.
-  std::pair<json, std::size_t> post(const std::string& target, const json& body,
-                                    const std::string& token = {}) {
-    http::request<http::string_body> request{http::verb::post, target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::content_type, "application/json");
-    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
-    request.body() = body.dump();
-    request.prepare_payload();
-    http::write(socket_, request);
-    http::response<http::string_body> response;
-    http::read(socket_, buffer_, response);
-    return {json::parse(response.body(), nullptr, false), response.body().size()};
-  }
-
- private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
-  beast::flat_buffer buffer_;
-};
 
 // Profiles shaped as the admin commands write them, 500 to a commit, and the reader's unread
 // notifications.
@@ -126,20 +84,21 @@ struct DirectoryRun {
 // Sign-in, the whole users collection (one query, as the directory reads it), then the maps the
 // pages use: active members by id with their shown name and picture.
 DirectoryRun directory_once(std::uint16_t port) {
-  Http client(port);
+  BlockingClient client(port);
   const auto start = Clock::now();
-  auto [session, session_bytes] =
-      client.post("/v1/auth/signIn", {{"email", "reader@bench.example"}, {"password", kPassword}});
+  const json session =
+      client.post("/v1/auth/signIn", {{"email", "reader@bench.example"}, {"password", kPassword}})
+          .body;
   const std::string token = session.value("idToken", "");
   if (token.empty()) throw std::runtime_error("sign-in failed: " + session.dump());
   const double sign_in = millis_since(start);
   const auto list_start = Clock::now();
-  auto [users, bytes] =
+  const JsonAnswer users =
       client.post("/v1/query", {{"query", {{"collection", "orgs/o1/users"}}}}, token);
   const double list = millis_since(list_start);
   const auto maps_start = Clock::now();
   std::map<std::string, std::pair<std::string, std::string>> names;
-  for (const auto& document : users.at("documents")) {
+  for (const auto& document : users.body.at("documents")) {
     const auto& data = document.at("data");
     if (!data.value("isActive", false)) continue;
     const auto pseudo = data.value("pseudo", json(nullptr));
@@ -149,21 +108,23 @@ DirectoryRun directory_once(std::uint16_t port) {
                                                           : ""};
   }
   const double maps = millis_since(maps_start);
-  return {sign_in, list, maps, millis_since(start), bytes, names.size()};
+  return {sign_in, list, maps, millis_since(start), users.bytes, names.size()};
 }
 
 // The member's unread notifications (newest first), then every one marked read in one commit.
 std::pair<double, std::size_t> mark_all_read(std::uint16_t port, const std::string& token) {
-  Http client(port);
+  BlockingClient client(port);
   const auto start = Clock::now();
-  auto [unread, bytes] =
-      client.post("/v1/query",
-                  {{"query",
-                    {{"collection", "orgs/o1/users/reader/notifications"},
-                     {"where", {{{"field", {"isRead"}}, {"op", "=="}, {"value", false}}}},
-                     {"orderBy", {{{"field", {"createdAt"}}, {"direction", "desc"}}}},
-                     {"limit", kNotifications}}}},
-                  token);
+  const json unread =
+      client
+          .post("/v1/query",
+                {{"query",
+                  {{"collection", "orgs/o1/users/reader/notifications"},
+                   {"where", {{{"field", {"isRead"}}, {"op", "=="}, {"value", false}}}},
+                   {"orderBy", {{{"field", {"createdAt"}}, {"direction", "desc"}}}},
+                   {"limit", kNotifications}}}},
+                token)
+          .body;
   json writes = json::array();
   for (const auto& document : unread.at("documents")) {
     writes.push_back({{"op", "update"},
@@ -172,7 +133,7 @@ std::pair<double, std::size_t> mark_all_read(std::uint16_t port, const std::stri
                        {{{"path", {"isRead"}}, {"value", true}},
                         {{"path", {"readAt"}}, {"value", {{"$serverTimestamp", true}}}}}}});
   }
-  auto [answer, answer_bytes] = client.post("/v1/commit", {{"writes", writes}}, token);
+  const json answer = client.post("/v1/commit", {{"writes", writes}}, token).body;
   if (!answer.contains("writeResults")) throw std::runtime_error("commit: " + answer.dump());
   return {millis_since(start), writes.size()};
 }
@@ -187,16 +148,13 @@ int main(int argc, char** argv) {
   const std::string binary = argv[1];
   const int members = argc > 2 ? std::stoi(argv[2]) : 5000;
   const int runs = argc > 3 ? std::stoi(argv[3]) : 5;
-  const fs::path data_dir =
-      fs::temp_directory_path() / ("quorvel-people-bench-" + std::to_string(::getpid()));
-  fs::remove_all(data_dir);
-  fs::create_directories(data_dir);
-  const std::string folder = " --data-dir '" + data_dir.string() + "'";
-  const std::string admin = "'" + binary + "' admin ";
-  run_command(admin + "org create --id o1 --name Bench" + folder + " >/dev/null");
-  run_command("echo '" + std::string(kPassword) + "' | " + admin +
-              "member add --org o1 --uid reader --email reader@bench.example --first-name Lecteur" +
-              " --password-stdin" + folder + " >/dev/null");
+  const fs::path data_dir = fresh_data_dir("quorvel-people-bench");
+  create_bench_org(binary, data_dir);
+  run_command("echo '" + std::string(kPassword) + "' | " +
+              admin_command(binary, data_dir,
+                            "member add --org o1 --uid reader --email reader@bench.example "
+                            "--first-name Lecteur --password-stdin") +
+              " >/dev/null");
   const auto seed_start = Clock::now();
   seed_store(data_dir, members);
   std::printf("seeded %d members and %d unread notifications in %.0f ms\n", members, kNotifications,
@@ -212,15 +170,15 @@ int main(int argc, char** argv) {
       if (i == 0) continue;  // the first run warms the server's caches
       totals.push_back(last.total_ms);
     }
+    const auto figures = percentiles_of(totals);
     std::printf(
         "directory of %d members (%zu active, %.1f MiB of JSON), %d runs after one warm-up:\n"
         "  sign-in %.1f ms, member list %.1f ms, name maps %.1f ms (last run)\n"
         "  sign-in to name maps: median %.1f ms, worst %.1f ms (target 1000 ms)\n",
         members, last.active, static_cast<double>(last.bytes) / (1024.0 * 1024.0), runs,
-        last.sign_in_ms, last.list_ms, last.maps_ms, percentiles_of(totals).p50_ms,
-        *std::max_element(totals.begin(), totals.end()));
+        last.sign_in_ms, last.list_ms, last.maps_ms, figures.p50_ms, figures.max_ms);
 
-    const std::string token = run_command(admin + "mint-token --uid reader --org o1" + folder);
+    const std::string token = mint_token(binary, data_dir, "reader");
     auto [mark_ms, marked] = mark_all_read(server.port, token);
     std::printf("marked %zu unread notifications read in one commit: %.1f ms\n", marked, mark_ms);
   } catch (const std::exception& error) {

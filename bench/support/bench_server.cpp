@@ -34,11 +34,32 @@ std::uint16_t free_port() {
   return acceptor.local_endpoint().port();
 }
 
+fs::path fresh_data_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string admin_command(const std::string& binary, const fs::path& data_dir,
+                          const std::string& args) {
+  return "'" + binary + "' admin " + args + " --data-dir '" + data_dir.string() + "'";
+}
+
+void create_bench_org(const std::string& binary, const fs::path& data_dir) {
+  run_command(admin_command(binary, data_dir, "org create --id o1 --name Bench") + " >/dev/null");
+}
+
+std::string mint_token(const std::string& binary, const fs::path& data_dir,
+                       const std::string& uid) {
+  return run_command(admin_command(binary, data_dir, "mint-token --uid " + uid + " --org o1"));
+}
+
 std::vector<std::string> seed_members(const std::string& binary, const fs::path& data_dir,
                                       int members) {
   const std::string admin = "'" + binary + "' admin ";
   const std::string folder = " --data-dir '" + data_dir.string() + "'";
-  run_command(admin + "org create --id o1 --name Bench" + folder + " >/dev/null");
+  create_bench_org(binary, data_dir);
   const std::string each = admin + "member add --org o1 --uid u\\$0 --email u\\$0@bench.example " +
                            "--first-name Membre --last-name \\$0" + folder + " >/dev/null && " +
                            "echo \\$0 \\$(" + admin + "mint-token --uid u\\$0 --org o1" + folder +

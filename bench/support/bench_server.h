@@ -15,6 +15,20 @@ std::string run_command(const std::string& command);
 // A port that was free a moment ago.
 std::uint16_t free_port();
 
+// An empty data folder under the temporary directory: `name`, then this process's id.
+std::filesystem::path fresh_data_dir(const std::string& name);
+
+// `binary admin <args> --data-dir <data_dir>`, quoted for the shell.
+std::string admin_command(const std::string& binary, const std::filesystem::path& data_dir,
+                          const std::string& args);
+
+// Organisation o1, named Bench, created with the admin command.
+void create_bench_org(const std::string& binary, const std::filesystem::path& data_dir);
+
+// An ID token of member `uid` of organisation o1, minted with the admin command.
+std::string mint_token(const std::string& binary, const std::filesystem::path& data_dir,
+                       const std::string& uid);
+
 // Organisation o1 with members u0, u1, … (accounts, profiles, wallets), created eight at a time
 // with the admin commands; returns their ID tokens, which then go through the same checks
 // (signature, expiry, revocation) as any client's.

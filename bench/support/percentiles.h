@@ -1,4 +1,4 @@
-// The p50 and p99 of latency samples.
+// The p50, p99 and worst of latency samples.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 struct Percentiles {
   double p50_ms = 0;
   double p99_ms = 0;
+  double max_ms = 0;
 };
 
 inline Percentiles percentiles_of(std::vector<double> samples_ms) {
@@ -15,5 +16,6 @@ inline Percentiles percentiles_of(std::vector<double> samples_ms) {
   std::sort(samples_ms.begin(), samples_ms.end());
   result.p50_ms = samples_ms[samples_ms.size() / 2];
   result.p99_ms = samples_ms[std::min(samples_ms.size() - 1, samples_ms.size() * 99 / 100)];
+  result.max_ms = samples_ms.back();
   return result;
 }

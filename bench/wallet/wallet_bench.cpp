@@ -7,9 +7,11 @@
 // - a member's check-in, credited by the server, until a listener of the leaderboard receives the
 //   document with the member's new score (check-in commit → reward → score → rewrite → listener).
 #include "bench_server.h"
+#include "blocking_client.h"
 #include "domains/rewards/leaderboard_boards.h"
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
+#include "elapsed.h"
 #include "functions/documents.h"
 #include "percentiles.h"
 #include "rules/iso_week.h"
@@ -19,11 +21,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,7 +34,6 @@
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -48,35 +46,6 @@ constexpr int kHeavyMemberEntries = 20'000;
 constexpr int kFirstPage = 25;
 constexpr int kUpdates = 100;
 constexpr std::int64_t kDay = 86400;
-
-double millis_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-class Http {
- public:
-  explicit Http(std::uint16_t port) : socket_(io_) {
-    asio::ip::tcp::resolver resolver(io_);
-    asio::connect(socket_, resolver.resolve("127.0.0.1", std::to_string(port)));
-  }
-  json post(const std::string& target, const json& body, const std::string& token) {
-    http::request<http::string_body> request{http::verb::post, target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::content_type, "application/json");
-    request.set(http::field::authorization, "Bearer " + token);
-    request.body() = body.dump();
-    request.prepare_payload();
-    http::write(socket_, request);
-    http::response<http::string_body> response;
-    http::read(socket_, buffer_, response);
-    return json::parse(response.body(), nullptr, false);
-  }
-
- private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
-  beast::flat_buffer buffer_;
-};
 
 std::string uid_of(int i) { return "m" + std::to_string(i); }
 
@@ -207,13 +176,8 @@ int main(int argc, char** argv) {
   const std::string binary = argv[1];
   const int members = argc > 2 ? std::stoi(argv[2]) : 5000;
   const int runs = argc > 3 ? std::stoi(argv[3]) : 200;
-  const fs::path data_dir =
-      fs::temp_directory_path() / ("quorvel-wallet-bench-" + std::to_string(::getpid()));
-  fs::remove_all(data_dir);
-  fs::create_directories(data_dir);
-  const std::string folder = " --data-dir '" + data_dir.string() + "'";
-  const std::string admin = "'" + binary + "' admin ";
-  run_command(admin + "org create --id o1 --name Bench" + folder + " >/dev/null");
+  const fs::path data_dir = fresh_data_dir("quorvel-wallet-bench");
+  create_bench_org(binary, data_dir);
 
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
   const auto month = quorvel::functions::rewards::month_of(now);
@@ -226,28 +190,26 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> tokens;
   tokens.reserve(kUpdates + 1);
-  for (int i = 0; i <= kUpdates; ++i) {
-    std::string command = admin;
-    command.append("mint-token --uid ").append(uid_of(i)).append(" --org o1").append(folder);
-    tokens.push_back(run_command(command));
-  }
+  for (int i = 0; i <= kUpdates; ++i) tokens.push_back(mint_token(binary, data_dir, uid_of(i)));
 
   Server server = start_server(binary, data_dir);
   int status = 0;
   const std::string board = "orgs/o1/leaderboards/monthly_" + month.key;
   try {
-    Http client(server.port);
+    BlockingClient client(server.port);
     // The wallet page's first answers for the member with 20,000 entries.
     Sampled wallet_page;
     for (int i = 0; i < runs + 5; ++i) {
       const auto start = Clock::now();
-      auto wallet = client.post("/v1/get", {{"path", "orgs/o1/wallets/m0"}}, tokens[0]);
-      auto page = client.post("/v1/query",
-                              {{"query",
-                                {{"collection", "orgs/o1/users/m0/ledger"},
-                                 {"orderBy", {{{"field", {"createdAt"}}, {"direction", "desc"}}}},
-                                 {"limit", kFirstPage}}}},
-                              tokens[0]);
+      auto wallet = client.post("/v1/get", {{"path", "orgs/o1/wallets/m0"}}, tokens[0]).body;
+      auto page = client
+                      .post("/v1/query",
+                            {{"query",
+                              {{"collection", "orgs/o1/users/m0/ledger"},
+                               {"orderBy", {{{"field", {"createdAt"}}, {"direction", "desc"}}}},
+                               {"limit", kFirstPage}}}},
+                            tokens[0])
+                      .body;
       const double elapsed = millis_since(start);
       if (page.value("documents", json::array()).size() != kFirstPage ||
           !wallet.contains("document")) {
@@ -265,7 +227,7 @@ int main(int argc, char** argv) {
     std::size_t listed = 0;
     for (int i = 0; i < runs + 5; ++i) {
       const auto start = Clock::now();
-      auto answer = client.post("/v1/get", {{"path", board}}, tokens[0]);
+      auto answer = client.post("/v1/get", {{"path", board}}, tokens[0]).body;
       const double elapsed = millis_since(start);
       listed = answer["document"]["data"]["individual"].size();
       if (i == 0) leaderboard.bytes = answer.dump().size();
@@ -298,12 +260,13 @@ int main(int argc, char** argv) {
     } while (snapshot.value("type", "") != "snapshot");
 
     Sampled updates;
-    Http writer(server.port);
+    BlockingClient writer(server.port);
     for (int i = 1; i <= kUpdates && i <= members - 1; ++i) {
       const std::string uid = uid_of(i);
       const double before = score_in(snapshot, uid);
       const auto start = Clock::now();
-      auto answer = writer.post("/v1/commit", {{"writes", {checkin_write(i, now)}}}, tokens[i]);
+      auto answer =
+          writer.post("/v1/commit", {{"writes", {checkin_write(i, now)}}}, tokens[i]).body;
       if (!answer.contains("writeResults")) throw std::runtime_error("check-in: " + answer.dump());
       for (;;) {
         snapshot = next();
