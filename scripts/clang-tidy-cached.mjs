@@ -2,6 +2,9 @@
 //
 //   node scripts/clang-tidy-cached.mjs <build-dir> <cache-dir> <file...>
 //
+// QUORVEL_CLANG_TIDY names the clang-tidy program (default `clang-tidy`), QUORVEL_TIDY_JOBS how
+// many run at once (default: one per processor).
+//
 // A clean result is kept under a key made of clang-tidy's version, .clang-tidy, the file's compile
 // command (with the checkout's folder taken out) and the file's contents, together with the list of
 // every header the file read: project headers by content, others (system headers) by size and
@@ -26,6 +29,7 @@ if (!buildDir || !cacheDir) {
   process.exit(2);
 }
 const jobs = Number(process.env.QUORVEL_TIDY_JOBS) || availableParallelism();
+const clangTidy = process.env.QUORVEL_CLANG_TIDY || 'clang-tidy';
 const tidyDir = join(buildDir, 'clang-tidy');
 mkdirSync(tidyDir, { recursive: true });
 mkdirSync(cacheDir, { recursive: true });
@@ -81,7 +85,7 @@ writeFileSync(
   ),
 );
 
-const tidyVersion = execFileSync('clang-tidy', ['--version'], { encoding: 'utf8' });
+const tidyVersion = execFileSync(clangTidy, ['--version'], { encoding: 'utf8' });
 
 /** The .clang-tidy files that configure a file: its folder's and every parent's up to the root. */
 function configFor(file) {
@@ -156,9 +160,9 @@ function runTidy(file) {
       'bash',
       [
         '-c',
-        'TIMEFORMAT="cpu-seconds %U %S"; time clang-tidy "$@"',
+        'TIMEFORMAT="cpu-seconds %U %S"; time "$@"',
         '_',
-        ...['-p', tidyDir, '--quiet', '--warnings-as-errors=*', '--extra-arg=-H', file],
+        ...[clangTidy, '-p', tidyDir, '--quiet', '--warnings-as-errors=*', '--extra-arg=-H', file],
       ],
       { cwd: root, stdio: ['ignore', 'pipe', 'pipe'] },
     );

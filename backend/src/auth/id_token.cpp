@@ -89,7 +89,7 @@ std::optional<nlohmann::json> check_id_token(std::string_view token, const Signi
   }
   const auto uid = payload.find("uid");
   if (uid == payload.end() || !uid->is_string() || uid->get_ref<const std::string&>().empty() ||
-      payload.value("sub", "") != *uid) {
+      payload.value("sub", "") != uid->get_ref<const std::string&>()) {
     return std::nullopt;
   }
   return payload;
