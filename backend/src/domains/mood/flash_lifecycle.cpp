@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "domains/mood/flash_audience.h"
+#include "domains/mood/flash_reminder.h"
 #include "domains/notifications/notify.h"
 #include "domains/rewards/coins.h"
 #include "store/path.h"
@@ -145,13 +146,10 @@ Status count_flash_answer(store::Store& store, const std::string& org_id,
   return receipt.ok() ? Status::Ok() : receipt.status();
 }
 
-Status prepare_flash_poll(store::Store& store, const std::string& org_id,
-                          const std::string& poll_id) {
-  ASSIGN_OR_RETURN(const auto poll, store.get(poll_path(org_id, poll_id)));
-  if (!poll.exists) return Status::Ok();
+Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const std::string& org_id,
+                                                    const store::Document& poll) {
   const auto audience = audience_of(*poll.data);
   const std::string creator = text(poll.data.get(), "createdBy");
-  ASSIGN_OR_RETURN(const auto organisation, store.get("orgs/" + org_id));
   ASSIGN_OR_RETURN(const auto users_at, path_of("orgs/" + org_id + "/users"));
   ASSIGN_OR_RETURN(const auto members, store.query(store::Query{.collection = users_at}));
   std::set<std::string> expanded;
@@ -176,6 +174,15 @@ Status prepare_flash_poll(store::Store& store, const std::string& org_id,
     }
     if (asked) targets.emplace_back(member.id());
   }
+  return targets;
+}
+
+Status prepare_flash_poll(store::Store& store, const std::string& org_id,
+                          const std::string& poll_id) {
+  ASSIGN_OR_RETURN(const auto poll, store.get(poll_path(org_id, poll_id)));
+  if (!poll.exists) return Status::Ok();
+  ASSIGN_OR_RETURN(const auto organisation, store.get("orgs/" + org_id));
+  ASSIGN_OR_RETURN(const auto targets, flash_poll_targets(store, org_id, poll));
   const auto target_count = static_cast<std::int64_t>(targets.size());
   const bool hidden =
       target_count < anonymity_floor(organisation.exists ? organisation.data.get() : nullptr);
@@ -301,6 +308,8 @@ void register_flash_lifecycle(store::Store& store, store::TriggerRegistry& trigg
                 const auto* expires = find(poll.exists ? poll.data.get() : nullptr, "expiresAt");
                 if (expires == nullptr || !expires->is_timestamp()) return Status::Ok();
                 schedule_flash_close(scheduler, org_id, poll_id, expires->as_timestamp().seconds);
+                schedule_flash_reminder(scheduler, org_id, poll_id, epoch_seconds(),
+                                        expires->as_timestamp().seconds);
                 return Status::Ok();
               });
   triggers.on("mood.flash-answer", "orgs/{orgId}/zerezuzors/{pollId}/responses/{uid}",
@@ -315,6 +324,7 @@ void register_flash_lifecycle(store::Store& store, store::TriggerRegistry& trigg
     auto closed = close_flash_poll(store, org_id, poll_id, epoch_seconds());
     return closed.ok() ? Status::Ok() : closed.status();
   });
+  register_flash_reminders(store, scheduler);
   scheduler.every("mood.flash-sweep", kFlashSweepIntervalSeconds,
                   [&store, &scheduler](const nlohmann::json&) -> Status {
                     auto closed = sweep_flash_polls(store, &scheduler, epoch_seconds());

@@ -5,6 +5,8 @@
 // - answered: counts the answer exactly once and credits the member +20 coins exactly once. The
 //   answer counters stay on the poll when its audience reaches the floor; below it they are kept
 //   in `tally/counts` beside the poll, which nobody reads (managers never see them);
+// - reminded: half-way through its life, the members asked who have not answered yet are told
+//   once (`zerezuzor_reminder`, flash_reminder.h);
 // - closed: `status` becomes "closed" at `expiresAt`; a sweep at start-up (and every few minutes)
 //   closes any poll found past its time (the server was down at that moment) and schedules the
 //   closing of active polls no trigger saw being created.
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel::functions::mood {
 
@@ -28,6 +31,10 @@ std::string flash_reward_key(const std::string& poll_id);
 // Counts a new answer and credits its author (the trigger's work). Safe to run more than once.
 Status count_flash_answer(store::Store& store, const std::string& org_id,
                           const std::string& poll_id, const std::string& uid);
+
+// The members a poll asks: active, in its audience, its creator left out.
+Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const std::string& org_id,
+                                                    const store::Document& poll);
 
 // Fills targetCount and isAnonymized, and tells the members asked. Safe to run more than once.
 Status prepare_flash_poll(store::Store& store, const std::string& org_id,
