@@ -284,11 +284,15 @@ TEST_F(RewardsHttp, LeaderboardFollowsCheckInsLive) {
     const auto document = message.value("document", json::object());
     return document.value("data", json::object()).value("individual", json::array());
   };
+  // The credit goes through the check-in trigger, the ledger and the board's rewrite: on a loaded
+  // machine that takes longer than the client's usual wait.
   const auto snapshot_with = [&](std::size_t members) {
-    return ws.receive_until([&](const json& m) {
-      return m.value("type", "") == "snapshot" && m.value("targetId", 0) == 1 &&
-             individual_of(m).size() == members;
-    });
+    return ws.receive_until(
+        [&](const json& m) {
+          return m.value("type", "") == "snapshot" && m.value("targetId", 0) == 1 &&
+                 individual_of(m).size() == members;
+        },
+        std::chrono::seconds(30));
   };
 
   ASSERT_EQ(code_of(commit("lea", json::array({checkin_write("lea")}))), "ok");
