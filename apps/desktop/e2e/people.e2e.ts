@@ -1,37 +1,16 @@
 // The member's account and notifications against the real server: picture and pseudonym shown in
 // the frame, a notification arriving live with the bell and the program's badge, deletion.
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
+import { seriousAccessibilityFindings } from './support/accessibility';
 import { DEMO_ORG_ID, demoAccounts, runAdmin, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, pathOf, signIn } from './support/session';
 
 // A real picture, sent under a name without an extension (stored as .jpg).
 const PICTURE = readFileSync(new URL('../public/icons/icon-192x192.png', import.meta.url));
-
-const axeSource = readFileSync(
-  createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
-  'utf8',
-);
-
-/** Serious and critical findings of axe-core on the page as it stands. */
-async function seriousAccessibilityFindings(page: Page, selector = 'main'): Promise<string[]> {
-  await page.addScriptTag({ content: axeSource });
-  return page.evaluate(async (context) => {
-    const axe = (window as unknown as { axe: { run: (c: string) => Promise<AxeResults> } }).axe;
-    const results = await axe.run(context);
-    return results.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  }, selector);
-}
-
-interface AxeResults {
-  violations: { id: string; impact: string | null; nodes: { target: string[] }[] }[];
-}
 
 /** Records what the page hands to the desktop program's badge (the bridge the program injects). */
 async function withBadgeRecorder(page: Page): Promise<void> {
