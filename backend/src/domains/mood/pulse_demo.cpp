@@ -1,5 +1,7 @@
 #include "domains/mood/pulse_demo.h"
 
+#include "domains/mood/pulse_job.h"
+
 #include "domains/mood/pulse_score.h"
 #include "store/map_fields.h"
 #include "store/write_batch.h"
@@ -51,22 +53,6 @@ store::Array recent_actions(const std::vector<PulseAction>& actions, std::int64_
   return recent;
 }
 
-std::string day_text(std::int64_t seconds) {
-  const std::int64_t day = seconds / kDay;
-  // Civil date from days since 1970-01-01.
-  const std::int64_t z = day + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - (era * 146097);
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - ((365 * yoe) + (yoe / 4) - (yoe / 100));
-  const std::int64_t mp = ((5 * doy) + 2) / 153;
-  const std::int64_t d = doy - (((153 * mp) + 2) / 5) + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = (yoe + (era * 400)) + (m <= 2 ? 1 : 0);
-  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-  return std::to_string(y) + "-" + two(m) + "-" + two(d);
-}
-
 }  // namespace
 
 // After the organisation's documents, in a commit of its own: the snapshots still missing and
@@ -83,16 +69,19 @@ Status add_pulse_demo(demo::DemoSeed& seed) {
       const auto actions = year_of(uid, now);
       const auto today = functions::mood::compute_pulse(actions, now);
       const auto yesterday = functions::mood::compute_pulse(actions, now - kDay);
-      store::Map snapshot{
-          {"moodScore", today.score}, {"previousScore", yesterday.score},
-          {"level", today.level},     {"recentActions", recent_actions(actions, now)},
-          {"day", day_text(now)},     {"updatedAt", store::time_value(now)}};
+      store::Map snapshot{{"moodScore", today.score},
+                          {"previousScore", yesterday.score},
+                          {"level", today.level},
+                          {"recentActions", recent_actions(actions, now)},
+                          {"day", functions::mood::day_key(now / kDay)},
+                          {"updatedAt", store::time_value(now)}};
       if (today.gate) snapshot["regularityGate"] = *today.gate;
       batch.set(path, std::move(snapshot));
     }
-    batch.set(std::string(demo::kDemoOrgPath) + "/pulseRuns/" + day_text(now),
-              {{"members", static_cast<std::int64_t>(demo::demo_people().size())},
-               {"finishedAt", store::time_value(now)}});
+    batch.set(
+        std::string(demo::kDemoOrgPath) + "/pulseRuns/" + functions::mood::day_key(now / kDay),
+        {{"members", static_cast<std::int64_t>(demo::demo_people().size())},
+         {"finishedAt", store::time_value(now)}});
     return std::move(batch).commit(store);
   });
   return Status::Ok();

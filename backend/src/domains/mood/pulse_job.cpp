@@ -36,22 +36,6 @@ bool is_active(const store::Map* data) {
   return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
-// "YYYY-MM-DD" of a UTC day number.
-std::string day_key(std::int64_t day) {
-  // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
-  const std::int64_t z = day + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - (era * 146097);
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - ((365 * yoe) + (yoe / 4) - (yoe / 100));
-  const std::int64_t mp = ((5 * doy) + 2) / 153;
-  const std::int64_t d = doy - (((153 * mp) + 2) / 5) + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = (yoe + (era * 400)) + (m <= 2 ? 1 : 0);
-  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-  return std::to_string(y) + "-" + two(m) + "-" + two(d);
-}
-
 // What the member did in the ledger window: credits earned and coins given.
 Result<std::vector<PulseAction>> actions_of(store::Store& store, const std::string& member_path,
                                             std::int64_t now) {
@@ -111,6 +95,21 @@ Result<store::Write> snapshot_write(store::Store& store, const std::string& memb
 }
 
 }  // namespace
+
+std::string day_key(std::int64_t day) {
+  // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
+  const std::int64_t z = day + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - (era * 146097);
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - ((365 * yoe) + (yoe / 4) - (yoe / 100));
+  const std::int64_t mp = ((5 * doy) + 2) / 153;
+  const std::int64_t d = doy - (((153 * mp) + 2) / 5) + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = (yoe + (era * 400)) + (m <= 2 ? 1 : 0);
+  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  return std::to_string(y) + "-" + two(m) + "-" + two(d);
+}
 
 Result<int> compute_organisation_pulse(store::Store& store, const std::string& org_id,
                                        std::int64_t now) {

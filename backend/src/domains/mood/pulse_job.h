@@ -26,6 +26,9 @@ Result<int> compute_organisation_pulse(store::Store& store, const std::string& o
 
 // Every active organisation not yet done today, from kPulseHourUtc on; returns the snapshots
 // written.
+// "YYYY-MM-DD" of a UTC day number (days since 1970-01-01).
+std::string day_key(std::int64_t day);
+
 Result<int> run_nightly_pulse(store::Store& store, std::int64_t now);
 
 void register_pulse_job(store::Store& store, jobs::Scheduler& scheduler);
