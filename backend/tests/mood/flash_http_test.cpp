@@ -245,6 +245,9 @@ TEST_F(FlashHttp, CreationFollowsTheFormAndTheBackendCountsTheAudience) {
         {"where", {{{"field", {"type"}}, {"op", "=="}, {"value", "zerezuzor_created"}}}}};
     return call("query", {{"query", query}}, uid).second["documents"].size();
   };
+  // The notices follow the audience count, in the same trigger run.
+  for (int i = 0; i < 150 && created_notices("u1") < 2U; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(created_notices("u1"), 2U);
   EXPECT_EQ(created_notices("t1"), 0U);
 }

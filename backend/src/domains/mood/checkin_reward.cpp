@@ -57,40 +57,43 @@ std::string checkin_reward_key(std::string_view checkin_id) {
   return "checkin_" + std::string(checkin_id);
 }
 
-Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
-  const auto segments = store::split_segments(event.path);
-  if (segments.size() != 4 || event.after.empty()) return Status::Ok();
-  const std::string& org_id = segments[1];
-  const std::string& checkin_id = segments[3];
-  const auto data = nlohmann::json::parse(event.after, nullptr, false);
-  if (!data.is_object()) return {Code::kInternal, "check-in illisible : " + event.path};
-
-  const std::string uid = text_field(data, "userId");
-  const std::string week_key = text_field(data, "weekKey");
-  const std::string status = text_field(data, "status");
-  const auto amount = checkin_reward(status);
+Status credit_checkin_of(store::Store& store, const CheckinCredit& checkin) {
+  const auto amount = checkin_reward(checkin.status);
   // The access rules only let a member create {uid}_{weekKey}; anything else was not a member's
   // check-in and earns nothing.
-  if (uid.empty() || checkin_id != uid + "_" + week_key || !amount) {
-    spdlog::warn("check-in {} earns nothing (status \"{}\")", event.path, status);
+  if (checkin.uid.empty() || checkin.checkin_id != checkin.uid + "_" + checkin.week_key ||
+      !amount) {
+    spdlog::warn("check-in {} of {} earns nothing (status \"{}\")", checkin.checkin_id,
+                 checkin.org_id, checkin.status);
     return Status::Ok();
   }
   const rewards::CoinMovement movement{
-      .org_id = org_id,
-      .uid = uid,
+      .org_id = checkin.org_id,
+      .uid = checkin.uid,
       .type = rewards::LedgerType::kEarn,
       .amount = *amount,
       .source = "checkin",
-      .description = description(status, week_key),
-      .idempotency_key = checkin_reward_key(checkin_id),
-      .celebration =
-          announced(data, epoch_seconds())
-              ? std::optional(rewards::Celebration{.source = "checkin", .details = std::nullopt})
-              : std::nullopt,
+      .description = description(checkin.status, checkin.week_key),
+      .idempotency_key = checkin_reward_key(checkin.checkin_id),
+      .celebration = checkin.announce ? std::optional(rewards::Celebration{.source = "checkin",
+                                                                           .details = std::nullopt})
+                                      : std::nullopt,
   };
   auto receipt = rewards::move_coins(store, movement);
-  if (!receipt.ok()) return receipt.status();
-  return Status::Ok();
+  return receipt.ok() ? Status::Ok() : receipt.status();
+}
+
+Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
+  const auto segments = store::split_segments(event.path);
+  if (segments.size() != 4 || event.after.empty()) return Status::Ok();
+  const auto data = nlohmann::json::parse(event.after, nullptr, false);
+  if (!data.is_object()) return {Code::kInternal, "check-in illisible : " + event.path};
+  return credit_checkin_of(store, {.org_id = segments[1],
+                                   .checkin_id = segments[3],
+                                   .uid = text_field(data, "userId"),
+                                   .week_key = text_field(data, "weekKey"),
+                                   .status = text_field(data, "status"),
+                                   .announce = announced(data, epoch_seconds())});
 }
 
 void register_checkin_reward(store::Store& store, store::TriggerRegistry& triggers,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel::functions::mood {
@@ -19,6 +20,19 @@ std::optional<std::int64_t> checkin_reward(std::string_view status);
 
 // The ledger entry id of a check-in's reward: one per check-in, whatever the number of events.
 std::string checkin_reward_key(std::string_view checkin_id);
+
+// What crediting a check-in needs to know of it.
+struct CheckinCredit {
+  std::string org_id;
+  std::string checkin_id;
+  std::string uid;
+  std::string week_key;
+  std::string status;
+  bool announce = false;  // whether the member sees the credit announced
+};
+
+// Credits one check-in, once per check-in whatever the number of runs.
+Status credit_checkin_of(store::Store& store, const CheckinCredit& checkin);
 
 // Credits the check-in created by `event` (its path and data after). Safe to run more than once
 // for one check-in. A check-in whose id does not match its `userId` and `weekKey` earns nothing.

@@ -1,6 +1,7 @@
 #include "domains/mood/flash_demo.h"
 
 #include "domains/mood/flash_audience.h"
+#include "domains/mood/flash_lifecycle.h"
 #include "store/map_fields.h"
 #include "store/write_batch.h"
 
@@ -50,7 +51,8 @@ store::Value answer_of(const DemoPoll& poll, const std::string& key) {
   return std::int64_t{roll < 5 ? 1 : roll < 15 ? 2 : roll < 40 ? 3 : roll < 80 ? 4 : 5};
 }
 
-// One poll with its answers, in a commit of its own (skipped when the poll is there already).
+// One poll with its answers, in a commit of its own (skipped when the poll is there already),
+// then their coins, so that balances are whole before the server first starts.
 Status add_poll(store::Store& store, std::int64_t now, const DemoPoll& poll,
                 const std::set<std::string>& audience_services) {
   const std::string path = std::string(demo::kDemoOrgPath) + "/zerezuzors/" + poll.id;
@@ -63,6 +65,7 @@ Status add_poll(store::Store& store, std::int64_t now, const DemoPoll& poll,
   const bool running = expires > now;
   std::int64_t target = 0;
   std::int64_t responses = 0;
+  std::vector<std::string> answered;
   Map counts{
       {"yesCount", 0}, {"noCount", 0}, {"noOpinionCount", 0}, {"ratingCount", 0}, {"ratingSum", 0}};
   for (const auto& person : demo::demo_people()) {
@@ -74,6 +77,7 @@ Status add_poll(store::Store& store, std::int64_t now, const DemoPoll& poll,
     if ((running && uid == kDemoMember) || demo::stable_draw(key, 1) % 100 >= poll.answer_pct)
       continue;
     ++responses;
+    answered.push_back(uid);
     const store::Value answer = answer_of(poll, key);
     if (answer.is_string()) {
       const std::string& text = answer.as_string();
@@ -87,7 +91,6 @@ Status add_poll(store::Store& store, std::int64_t now, const DemoPoll& poll,
     }
     const std::int64_t at =
         created + static_cast<std::int64_t>(demo::stable_draw(key, 3) % 180) * 60 + 60;
-    // Counted already; the answer trigger pays the 20 coins when the server runs it.
     batch.set(answers_path + uid, {{"uid", uid},
                                    {"answer", answer},
                                    {"serviceId", person.service},
@@ -111,13 +114,16 @@ Status add_poll(store::Store& store, std::int64_t now, const DemoPoll& poll,
            {"updatedAt", store::time_value(running ? now : expires)}};
   for (auto& [name, value] : counts) data[name] = value;
   batch.create(path, std::move(data));
-  return std::move(batch).commit(store);
+  RETURN_IF_ERROR(std::move(batch).commit(store));
+  // Under the trigger's key: when the server runs the answers' trigger, it moves nothing more.
+  for (const auto& uid : answered)
+    RETURN_IF_ERROR(functions::mood::count_flash_answer(store, demo::kDemoOrgId, poll.id, uid));
+  return Status::Ok();
 }
 
 }  // namespace
 
-// After the organisation's documents: each poll and its answers in a commit of their own (the
-// answers' trigger then pays their coins).
+// After the organisation's documents: each poll and its answers in a commit of their own.
 Status add_flash_demo(demo::DemoSeed& seed) {
   seed.after_commit([&store = seed.store(), now = seed.now()]() -> Status {
     std::vector<functions::mood::ServiceNode> tree;

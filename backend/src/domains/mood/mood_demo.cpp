@@ -1,5 +1,6 @@
 #include "domains/mood/mood_demo.h"
 
+#include "domains/mood/checkin_reward.h"
 #include "rules/iso_week.h"
 #include "store/map_fields.h"
 
@@ -54,11 +55,13 @@ Map checkin(const DemoPerson& person, const std::string& id, const rules::IsoWee
 
 }  // namespace
 
-// Past weeks' check-ins (their rewards are credited by the check-in trigger), so that
-// statistics, histories and wallets have something to show. The current week is left open.
+// Past weeks' check-ins, so that statistics, histories and wallets have something to show, with
+// their rewards credited once committed (under the trigger's key, so the trigger moves nothing
+// more). The current week is left open.
 Status add_mood_demo(demo::DemoSeed& seed) {
   const std::int64_t today = seed.now() / kDay;
   const std::int64_t this_monday = rules::monday_of(rules::iso_week_of_day(today));
+  std::vector<functions::mood::CheckinCredit> credits;
   for (const auto& person : demo::demo_people()) {
     for (int back = 1; back <= kHistoryWeeks; ++back) {
       const std::int64_t monday = this_monday - std::int64_t{7} * back;
@@ -66,11 +69,22 @@ Status add_mood_demo(demo::DemoSeed& seed) {
       const std::string id = std::string(person.uid) + "_" + week.key();
       const std::uint32_t draw = demo::stable_draw(id, 0);
       if (draw % 10 == 0) continue;  // some weeks were skipped
-      auto done = seed.create_missing(std::string(demo::kDemoOrgPath) + "/checkins/" + id,
-                                      checkin(person, id, week, monday, draw));
+      Map data = checkin(person, id, week, monday, draw);
+      credits.push_back({.org_id = demo::kDemoOrgId,
+                         .checkin_id = id,
+                         .uid = person.uid,
+                         .week_key = week.key(),
+                         .status = data["status"].as_string()});
+      auto done =
+          seed.create_missing(std::string(demo::kDemoOrgPath) + "/checkins/" + id, std::move(data));
       if (!done.ok()) return done;
     }
   }
+  seed.after_commit([&store = seed.store(), credits = std::move(credits)]() -> Status {
+    for (const auto& credit : credits)
+      RETURN_IF_ERROR(functions::mood::credit_checkin_of(store, credit));
+    return Status::Ok();
+  });
   return Status::Ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include "domains/rewards/coins.h"
 #include "domains/rewards/month.h"
+#include "domains/rewards/weekly_reward.h"
 #include "store/write_batch.h"
 
 #include <string>
@@ -95,6 +96,12 @@ Status add_rewards_demo(demo::DemoSeed& seed) {
   });
   seed.after_commit([&store] { return play_demo_games(store); });
   seed.after_commit([&store, now] { return add_prize_of_the_month(store, now); });
+  // Last week's reward, as the job would pay it at start-up: balances are whole from the first
+  // page.
+  seed.after_commit([&store, now]() -> Status {
+    auto paid = functions::rewards::pay_weekly_rewards(store, now);
+    return paid.ok() ? Status::Ok() : paid.status();
+  });
   return Status::Ok();
 }
 
