@@ -58,12 +58,12 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
                          create_write(member + "/meta/wallReadStatus", {{"seen", json::object()}}),
                          create_write(member + "/engagement/current", {{"score", 60}}),
                          create_write("orgs/acme/managerScopes/leaving", {{"allServiceIds", {}}}),
-                         create_write("orgs/acme/wallPosts/p1", {{"authorId", "leaving"},
+                         create_write("orgs/acme/wallPosts/p1", {{"authorUid", "leaving"},
                                                                  {"authorName", "Leaving"},
                                                                  {"authorPhotoURL", "x"},
                                                                  {"text", "Bonne semaine"}}),
                          create_write("orgs/acme/wallPosts/p2",
-                                      {{"authorId", "staying"}, {"authorName", "Staying"}})}))
+                                      {{"authorUid", "staying"}, {"authorName", "Staying"}})}))
                     .ok());
     (*store)->close();
   }

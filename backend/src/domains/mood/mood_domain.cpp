@@ -44,10 +44,8 @@ void register_mood(DomainRegistry& registry) {
       {.pattern = "orgs/{orgId}/users/{uid}/engagement/{docId}", .read = rules::owner()});
   registry.add_indexed_field("userId");
   registry.add_indexed_field("status");
-  // A member's engagement goes with their account; wall posts stay, under an anonymous name.
+  // A member's engagement goes with their account.
   registry.member_data().add_member_collection("engagement");
-  registry.member_data().add_identity_reference(
-      {"wallPosts", "authorId", {"authorName"}, {"authorPhotoURL"}});
   registry.add_demo_content(add_mood_demo);
   registry.add_demo_content(add_flash_demo);
   registry.add_demo_content(add_pulse_demo);

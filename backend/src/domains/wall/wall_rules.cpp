@@ -1,0 +1,244 @@
+#include "domains/wall/wall_rules.h"
+
+#include "domains/wall/reaction_rules.h"
+#include "domains/wall/wall_text.h"
+#include "rules/field_checks.h"
+#include "store/map_fields.h"
+
+#include <set>
+#include <string>
+
+namespace quorvel::rules {
+
+namespace {
+
+using domains::wall::is_valid_content;
+
+constexpr std::size_t kMaxAddressBytes = 2048;
+constexpr double kMaxImageSide = 10'000;
+constexpr std::size_t kMaxSeenEntries = 5'000;
+
+const store::Map& data_after(const WriteContext& c) { return *c.change.after.data; }
+
+const store::Value* get(const store::Map& data, std::string_view name) {
+  return store::field_of(&data, name);
+}
+
+bool equals_text(const store::Value* v, std::string_view expected) {
+  return v != nullptr && v->is_string() && v->as_string() == expected;
+}
+
+bool is_empty_map(const store::Value* v) {
+  return v != nullptr && v->is_map() && v->as_map().empty();
+}
+
+std::string org_path(const Params& params) { return "orgs/" + params.at("orgId"); }
+
+// A picture's address: nothing, or an https address (a GIF of the deployment's GIF service).
+bool is_picture_address(const store::Value* v) {
+  if (v == nullptr || v->is_null()) return true;
+  if (!v->is_string()) return false;
+  const auto& address = v->as_string();
+  return address.starts_with("https://") && address.size() <= kMaxAddressBytes &&
+         address.find_first_of(" \t\r\n\"'<>\\") == std::string::npos;
+}
+
+bool has_picture(const store::Map& data) {
+  const auto* image = get(data, "imageURL");
+  return image != nullptr && image->is_string();
+}
+
+bool is_optional_side(const store::Value* v) {
+  return v == nullptr || v->is_null() ||
+         (v->is_number() && v->as_double() > 0 && v->as_double() <= kMaxImageSide);
+}
+
+Status check_keys(const store::Map& data, const std::set<std::string, std::less<>>& allowed) {
+  for (const auto& [key, value] : data) {
+    if (!allowed.contains(key)) return deny("Champ non permis : " + key);
+  }
+  return allow();
+}
+
+// The text, or a picture alone.
+Status check_content(const store::Map& data, const char* blank_message, const char* long_message) {
+  const auto* content = get(data, "content");
+  if (content == nullptr || !content->is_string()) return deny(blank_message);
+  const auto& text = content->as_string();
+  if (domains::wall::character_count(text) > domains::wall::kMaxContentLength) {
+    return deny(long_message);
+  }
+  if (!is_valid_content(text)) return deny("Texte invalide.");
+  if (text.empty() && !has_picture(data)) return deny(blank_message);
+  return allow();
+}
+
+// The author's name and picture as their profile has them, and the author is the caller.
+Status check_author(const WriteContext& c, const char* fallback_name) {
+  const auto& data = data_after(c);
+  if (!equals_text(get(data, "authorUid"), c.caller.uid)) return deny("On n'écrit qu'en son nom.");
+  ASSIGN_OR_RETURN(const auto profile, c.view.get(org_path(c.params) + "/users/" + c.caller.uid));
+  if (!profile.exists) return deny("Profil introuvable.");
+  const auto name = store::text_of(profile.data.get(), "displayName");
+  const std::string expected_name = name && !name->empty() ? *name : fallback_name;
+  if (!equals_text(get(data, "authorName"), expected_name)) {
+    return deny("Le nom de l'auteur est celui de son profil.");
+  }
+  const auto photo = store::text_of(profile.data.get(), "photoURL");
+  const auto* given = get(data, "authorPhotoURL");
+  const bool photo_matches = photo && !photo->empty() ? equals_text(given, *photo)
+                                                      : (given == nullptr || given->is_null());
+  if (!photo_matches) return deny("La photo de l'auteur est celle de son profil.");
+  return allow();
+}
+
+bool can_see_post(const Caller& caller, const store::Map& post) {
+  const auto audience = store::texts_of(&post, "visibleToUids");
+  return audience.empty() ||
+         std::find(audience.begin(), audience.end(), caller.uid) != audience.end();
+}
+
+Status read_post(const ReadContext& c) {
+  if (!c.document.exists) return allow();
+  return can_see_post(c.caller, *c.document.data) ? allow() : deny();
+}
+
+Status create_post(const WriteContext& c) {
+  const auto& data = data_after(c);
+  RETURN_IF_ERROR(
+      check_keys(data, {"id", "orgId", "type", "authorUid", "authorName", "authorPhotoURL",
+                        "content", "imageURL", "imagePath", "imageWidth", "imageHeight",
+                        "reactions", "reactionCounts", "createdAt", "updatedAt"}));
+  if (!equals_text(get(data, "type"), "user_post")) return deny("Seuls les messages sont permis.");
+  if (!equals_text(get(data, "id"), c.params.at("postId")) ||
+      !equals_text(get(data, "orgId"), c.params.at("orgId"))) {
+    return deny("Identifiant ou organisation incohérents.");
+  }
+  RETURN_IF_ERROR(check_content(data, "Le post doit contenir du texte ou une image",
+                                "Le contenu ne peut pas depasser 140 caracteres"));
+  const auto* path = get(data, "imagePath");
+  if (!is_picture_address(get(data, "imageURL")) || (path != nullptr && !path->is_null()) ||
+      !is_optional_side(get(data, "imageWidth")) || !is_optional_side(get(data, "imageHeight"))) {
+    return deny("Image invalide.");
+  }
+  if (!is_empty_map(get(data, "reactions")) || !is_empty_map(get(data, "reactionCounts"))) {
+    return deny("Un post naît sans réaction.");
+  }
+  if (!is_commit_time(c.change, {"createdAt"}) || !is_commit_time(c.change, {"updatedAt"})) {
+    return deny("createdAt et updatedAt sont l'heure du serveur.");
+  }
+  return check_author(c, "Anonyme");
+}
+
+// An edit of the text by its author: `content` and `updatedAt` only.
+Status check_text_edit(const WriteContext& c, const char* blank, const char* too_long) {
+  RETURN_IF_ERROR(only_changes(c.change, {"content", "updatedAt"}));
+  const auto* author = field(c.change.before, {"authorUid"});
+  if (!equals_text(author, c.caller.uid)) return deny("Seul l'auteur modifie son texte.");
+  const auto* content = field(c.change.after, {"content"});
+  if (content == nullptr || !content->is_string() || content->as_string().empty())
+    return deny(blank);
+  if (domains::wall::character_count(content->as_string()) > domains::wall::kMaxContentLength) {
+    return deny(too_long);
+  }
+  if (!is_valid_content(content->as_string())) return deny("Texte invalide.");
+  if (!is_commit_time(c.change, {"updatedAt"})) return deny("updatedAt est l'heure du serveur.");
+  return allow();
+}
+
+Status update_post(const WriteContext& c) {
+  if (is_reaction_change(c.change)) return check_reaction_toggle(c);
+  if (!equals_text(field(c.change.before, {"type"}), "user_post")) {
+    return deny("Ce post est écrit par le système.");
+  }
+  return check_text_edit(c, "Le contenu du post ne peut pas etre vide",
+                         "Le contenu ne peut pas depasser 140 caracteres");
+}
+
+Status remove_own(const WriteContext& c) {
+  return equals_text(field(c.change.before, {"authorUid"}), c.caller.uid)
+             ? allow()
+             : deny("Seul l'auteur supprime son texte.");
+}
+
+Status remove_post(const WriteContext& c) {
+  if (!equals_text(field(c.change.before, {"type"}), "user_post")) {
+    return deny("Ce post est écrit par le système.");
+  }
+  return remove_own(c);
+}
+
+Status create_comment(const WriteContext& c) {
+  const auto& data = data_after(c);
+  RETURN_IF_ERROR(check_keys(
+      data, {"id", "orgId", "parentType", "parentId", "authorUid", "authorName", "authorPhotoURL",
+             "content", "imageURL", "reactions", "reactionCounts", "createdAt"}));
+  const auto& post_id = c.params.at("postId");
+  if (!equals_text(get(data, "id"), c.params.at("commentId")) ||
+      !equals_text(get(data, "orgId"), c.params.at("orgId")) ||
+      !equals_text(get(data, "parentType"), "post") ||
+      !equals_text(get(data, "parentId"), post_id)) {
+    return deny("Identifiant, organisation ou parent incohérents.");
+  }
+  RETURN_IF_ERROR(check_content(data, "Le commentaire doit contenir du texte ou une image",
+                                "Le commentaire ne peut pas depasser 140 caracteres"));
+  if (!is_picture_address(get(data, "imageURL"))) return deny("Image invalide.");
+  for (const char* name : {"reactions", "reactionCounts"}) {
+    const auto* value = get(data, name);
+    if (value != nullptr && !is_empty_map(value)) return deny("Un commentaire naît sans réaction.");
+  }
+  if (!is_commit_time(c.change, {"createdAt"})) return deny("createdAt est l'heure du serveur.");
+  ASSIGN_OR_RETURN(const auto post, c.view.get(org_path(c.params) + "/wallPosts/" + post_id));
+  if (!post.exists) return {Code::kNotFound, "Ce post n'existe plus."};
+  if (!can_see_post(c.caller, *post.data)) return deny();
+  return check_author(c, "Utilisateur");
+}
+
+Status update_comment(const WriteContext& c) {
+  if (is_reaction_change(c.change)) return check_reaction_toggle(c);
+  return check_text_edit(c, "Le commentaire ne peut pas etre vide",
+                         "Le commentaire ne peut pas depasser 140 caracteres");
+}
+
+Status write_read_status(const WriteContext& c) {
+  if (!is_self(c.caller, c.params, "uid")) return deny();
+  if (!c.change.after.exists) return allow();  // clearing one's own read marks
+  const auto& data = data_after(c);
+  RETURN_IF_ERROR(check_keys(data, {"seen"}));
+  const auto* seen = get(data, "seen");
+  if (seen == nullptr) return allow();
+  if (!seen->is_map() || seen->as_map().size() > kMaxSeenEntries) return deny("seen invalide.");
+  for (const auto& [item, count] : seen->as_map()) {
+    const auto whole = store::whole_number(&count);
+    if (!whole || *whole < 0) return deny("seen compte des commentaires : un entier positif.");
+  }
+  return allow();
+}
+
+}  // namespace
+
+std::vector<DocumentRules> wall_rules() {
+  return {
+      {.pattern = "orgs/{orgId}/wallPosts/{postId}",
+       .read = read_post,
+       .list = any_member,
+       .create = create_post,
+       .update = update_post,
+       .remove = remove_post},
+      // Comments of a post restricted by `visibleToUids` are as readable as the post's id is
+      // known: only backend posts carry that list, and their threads hold nothing private.
+      {.pattern = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}",
+       .read = any_member,
+       .list = any_member,
+       .create = create_comment,
+       .update = update_comment,
+       .remove = remove_own},
+      {.pattern = "orgs/{orgId}/users/{uid}/meta/wallReadStatus",
+       .read = owner(),
+       .create = write_read_status,
+       .update = write_read_status,
+       .remove = owner()},
+  };
+}
+
+}  // namespace quorvel::rules
