@@ -200,18 +200,20 @@ Status add_wall_demo(demo::DemoSeed& seed) {
     for (const auto& comment : post.comments) {
       const std::string id = std::string(post.id) + "-c" + std::to_string(++index);
       const std::int64_t at = created + (comment.minutes_after * kMinute);
-      RETURN_IF_ERROR(seed.create_missing(path + "/comments/" + id,
-                                          {{"id", id},
-                                           {"orgId", demo::kDemoOrgId},
-                                           {"parentType", "post"},
-                                           {"parentId", post.id},
-                                           {"authorUid", comment.author},
-                                           {"authorName", name_of(comment.author)},
-                                           {"authorPhotoURL", photo_of(comment.author)},
-                                           {"content", comment.content},
-                                           {"reactions", Map{}},
-                                           {"reactionCounts", Map{}},
-                                           {"createdAt", store::time_value(at)}}));
+      std::string comment_path = path;
+      comment_path.append("/comments/").append(id);
+      RETURN_IF_ERROR(
+          seed.create_missing(comment_path, {{"id", id},
+                                             {"orgId", demo::kDemoOrgId},
+                                             {"parentType", "post"},
+                                             {"parentId", post.id},
+                                             {"authorUid", comment.author},
+                                             {"authorName", name_of(comment.author)},
+                                             {"authorPhotoURL", photo_of(comment.author)},
+                                             {"content", comment.content},
+                                             {"reactions", Map{}},
+                                             {"reactionCounts", Map{}},
+                                             {"createdAt", store::time_value(at)}}));
     }
   }
   return Status::Ok();
