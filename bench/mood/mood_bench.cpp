@@ -18,9 +18,9 @@
 #include "common/clock.h"
 #include "domains/mood/pulse_job.h"
 #include "elapsed.h"
-#include "functions/documents.h"
 #include "percentiles.h"
 #include "store/store.h"
+#include "support/documents.h"
 
 #include <nlohmann/json.hpp>
 

@@ -12,10 +12,10 @@
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
 #include "elapsed.h"
-#include "functions/documents.h"
 #include "percentiles.h"
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/documents.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

@@ -1,12 +1,21 @@
 #include "store/triggers.h"
 
 #include "store/path.h"
+#include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 
 namespace quorvel::store {
+
+Result<std::optional<Map>> event_data(std::string_view wire) {
+  if (wire.empty()) return std::optional<Map>();
+  ASSIGN_OR_RETURN(const auto json, parse_json(wire));
+  ASSIGN_OR_RETURN(auto data, decode_map(json));
+  return std::optional<Map>(std::move(data));
+}
 
 void TriggerRegistry::on(std::string name, std::string_view pattern, unsigned kinds,
                          TriggerHandler handler) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,10 @@ namespace quorvel::store {
 enum TriggerKind : unsigned { kOnCreate = 1, kOnUpdate = 2, kOnDelete = 4, kOnWrite = 7 };
 
 using TriggerHandler = std::function<Status(const OutboxEvent& event)>;
+
+// The data an event carries for one side (`event.before` or `event.after`), decoded; nothing
+// when the document was absent on that side.
+Result<std::optional<Map>> event_data(std::string_view wire);
 
 class TriggerRegistry {
  public:

@@ -2,9 +2,9 @@
 #include "domains/mood/checkin_reward.h"
 
 #include "common/clock.h"
-#include "functions/documents.h"
 #include "mood/store_fixture.h"
 #include "rules/iso_week.h"
+#include "support/documents.h"
 
 namespace quorvel::functions::mood {
 namespace {

@@ -3,8 +3,8 @@
 #include "domains/notifications/notify.h"
 #include "domains/notifications/retention.h"
 
-#include "functions/documents.h"
 #include "mood/store_fixture.h"
+#include "support/documents.h"
 
 namespace quorvel::domains::notifications {
 namespace {

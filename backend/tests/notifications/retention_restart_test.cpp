@@ -2,10 +2,10 @@
 // long ago are gone soon after, and nothing else is touched. (Later starts keep the next run the
 // scheduler's table holds, a day after the last one.)
 #include "common/clock.h"
-#include "functions/documents.h"
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

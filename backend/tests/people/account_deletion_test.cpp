@@ -1,9 +1,9 @@
 // deleteMyAccount over real sockets: what belongs to the member goes, what others wrote about
 // them is anonymised, and the member's tokens and password stop working.
-#include "functions/documents.h"
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

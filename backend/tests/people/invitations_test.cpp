@@ -1,8 +1,8 @@
 // Invitations in-process with a controllable clock: acceptance, re-sending and the sweep.
 #include "domains/people/invitations.h"
 #include "admin/platform.h"
-#include "functions/documents.h"
 #include "store/store.h"
+#include "support/documents.h"
 
 #include <gtest/gtest.h>
 

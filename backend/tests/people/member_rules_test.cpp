@@ -1,9 +1,9 @@
 // What members may do to profiles and notifications, over real sockets: a table of reads and
 // writes, each allowed or refused, and the documents unchanged by every refusal.
-#include "functions/documents.h"
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // meanwhile, and the server is killed (SIGKILL) half-way and restarted. Afterwards, for every
 // member, wallet balance = profile dovoVodir = sum of their ledger entries, never negative; every
 // acknowledged movement is there exactly once, and a movement refused every time is not.
-#include "functions/documents.h"
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>

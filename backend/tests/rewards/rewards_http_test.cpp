@@ -1,10 +1,10 @@
 // Wallets, ledgers and leaderboards through a real server: what members may read and write, the
 // administrators' adjustments, and the leaderboard following coin movements live.
-#include "functions/documents.h"
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/server_process.h"
 #include "support/ws_client.h"
 

@@ -4,10 +4,10 @@
 
 #include "common/clock.h"
 #include "common/sqlite.h"
-#include "functions/documents.h"
 #include "jobs/scheduler.h"
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/documents.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,12 +2,11 @@
 
 #include "common/clock.h"
 #include "domains/rewards/coins.h"
-#include "functions/documents.h"
 #include "rules/iso_week.h"
+#include "store/map_fields.h"
 #include "store/path.h"
 
 #include <spdlog/spdlog.h>
-#include <nlohmann/json.hpp>
 
 #include <thread>
 
@@ -29,19 +28,12 @@ std::string description(std::string_view status, std::string_view week_key) {
   return text;
 }
 
-std::string text_field(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // A check-in is announced when it was submitted within the last day (a reward held up by a
 // restart still is): history written afterwards (an import, the demo's past weeks, with their own
 // submission times) is credited silently, instead of piling up into one announcement.
-bool announced(const nlohmann::json& checkin, std::int64_t now) {
+bool announced(const store::Map& checkin, std::int64_t now) {
   constexpr std::int64_t kAnnouncedFor = 86400;
-  const auto it = checkin.find("submittedAt");
-  if (it == checkin.end()) return false;
-  const auto submitted = functions::timestamp_seconds(*it);
+  const auto submitted = store::seconds_of(&checkin, "submittedAt");
   return submitted && now - *submitted < kAnnouncedFor;
 }
 
@@ -85,15 +77,17 @@ Status credit_checkin_of(store::Store& store, const CheckinCredit& checkin) {
 
 Status credit_checkin(store::Store& store, const store::OutboxEvent& event) {
   const auto segments = store::split_segments(event.path);
-  if (segments.size() != 4 || event.after.empty()) return Status::Ok();
-  const auto data = nlohmann::json::parse(event.after, nullptr, false);
-  if (!data.is_object()) return {Code::kInternal, "check-in illisible : " + event.path};
+  if (segments.size() != 4) return Status::Ok();
+  auto data = store::event_data(event.after);
+  if (!data.ok()) return {Code::kInternal, "check-in illisible : " + event.path};
+  if (!data->has_value()) return Status::Ok();
+  const store::Map& checkin = **data;
   return credit_checkin_of(store, {.org_id = segments[1],
                                    .checkin_id = segments[3],
-                                   .uid = text_field(data, "userId"),
-                                   .week_key = text_field(data, "weekKey"),
-                                   .status = text_field(data, "status"),
-                                   .announce = announced(data, epoch_seconds())});
+                                   .uid = store::text_of(&checkin, "userId").value_or(""),
+                                   .week_key = store::text_of(&checkin, "weekKey").value_or(""),
+                                   .status = store::text_of(&checkin, "status").value_or(""),
+                                   .announce = announced(checkin, epoch_seconds())});
 }
 
 void register_checkin_reward(store::Store& store, store::TriggerRegistry& triggers,

@@ -4,7 +4,7 @@
 #include "domains/rewards/coins.h"
 #include "domains/rewards/leaderboard_boards.h"
 #include "domains/rewards/month.h"
-#include "functions/documents.h"
+#include "store/map_fields.h"
 
 namespace quorvel::functions::rewards {
 
@@ -25,13 +25,12 @@ Result<std::string> caller_org(const CallContext& context, const nlohmann::json&
 }
 
 Status require_admin(store::Store& store, const std::string& org_id, const std::string& uid) {
-  Documents documents(store);
-  auto profile = documents.get("orgs/" + org_id + "/users/" + uid);
-  if (!profile.ok()) return profile.status();
-  if (!profile.value()) return refused();
-  const auto& data = *profile.value();
-  const bool active = !data.contains("isActive") || data["isActive"] != false;
-  if (!active || data.value("role", "") != "admin") return refused();
+  ASSIGN_OR_RETURN(const auto profile, store.get("orgs/" + org_id + "/users/" + uid));
+  const store::Map* data = store::data_of(profile);
+  if (data == nullptr) return refused();
+  const auto* active = store::field_of(data, "isActive");
+  const bool inactive = active != nullptr && active->is_bool() && !active->as_bool();
+  if (inactive || store::text_of(data, "role") != "admin") return refused();
   return Status::Ok();
 }
 

@@ -2,7 +2,9 @@
 
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
-#include "functions/documents.h"
+#include "store/documents_in.h"
+#include "store/map_fields.h"
+#include "store/write_batch.h"
 
 #include <spdlog/spdlog.h>
 
@@ -19,43 +21,40 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 
 using Score = LeaderboardScore;
 
-std::int64_t integer(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_number() ? static_cast<std::int64_t>(it->get<double>()) : 0;
+std::int64_t integer(const store::Map* data, std::string_view name) {
+  const auto* value = store::field_of(data, name);
+  if (value == nullptr || !value->is_number()) return 0;
+  return value->is_integer() ? value->as_integer() : static_cast<std::int64_t>(value->as_double());
 }
 
-std::string text(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-Score score_of(const std::string& uid, const nlohmann::json& d) {
+Score score_of(const std::string& uid, const store::Map* d) {
+  const auto* photo = store::field_of(d, "photoURL");
   return {uid,
-          text(d, "displayName"),
-          d.value("photoURL", nlohmann::json(nullptr)),
-          text(d, "primaryServiceId"),
+          store::text_of(d, "displayName").value_or(""),
+          photo != nullptr ? *photo : store::Value(nullptr),
+          store::text_of(d, "primaryServiceId").value_or(""),
           integer(d, "activityScore"),
           integer(d, "wins"),
           integer(d, "gamesPlayed"),
           integer(d, "lastScoredMicros")};
 }
 
-nlohmann::json member_entry(const Score& s, std::size_t position,
-                            const std::map<std::string, std::string>& service_names) {
+store::Map member_entry(const Score& s, std::size_t position,
+                        const std::map<std::string, std::string>& service_names) {
   const auto service = service_names.find(s.service_id);
   return {{"uid", s.uid},
           {"displayName", s.name},
           {"photoURL", s.photo},
-          {"rank", position},
+          {"rank", static_cast<std::int64_t>(position)},
           {"primaryServiceId",
-           s.service_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.service_id)},
+           s.service_id.empty() ? store::Value(nullptr) : store::Value(s.service_id)},
           {"serviceName", service != service_names.end() ? service->second : std::string()}};
 }
 
 // Services ranked by the sum of their members' figure `of`.
 template <typename Figure>
-nlohmann::json team_entries(const std::vector<Score>& members,
-                            const std::map<std::string, std::string>& service_names, Figure of) {
+store::Array team_entries(const std::vector<Score>& members,
+                          const std::map<std::string, std::string>& service_names, Figure of) {
   std::map<std::string, std::int64_t> totals;
   for (const auto& member : members) {
     if (!member.service_id.empty()) totals[member.service_id] += of(member);
@@ -69,12 +68,13 @@ nlohmann::json team_entries(const std::vector<Score>& members,
     if (a.second != b.second) return a.second > b.second;
     return name_of(a.first) < name_of(b.first);
   });
-  nlohmann::json teams = nlohmann::json::array();
+  store::Array teams;
+  teams.reserve(ranked.size());
   for (std::size_t i = 0; i < ranked.size(); ++i) {
-    teams.push_back({{"serviceId", ranked[i].first},
-                     {"serviceName", name_of(ranked[i].first)},
-                     {"teamScore", ranked[i].second},
-                     {"rank", i + 1}});
+    teams.emplace_back(store::Map{{"serviceId", ranked[i].first},
+                                  {"serviceName", name_of(ranked[i].first)},
+                                  {"teamScore", ranked[i].second},
+                                  {"rank", static_cast<std::int64_t>(i + 1)}});
   }
   return teams;
 }
@@ -87,24 +87,24 @@ bool earlier_name(const Score& a, const Score& b) {
 
 Result<MonthScores> load_scores(store::Store& store, const std::string& org_id,
                                 const std::string& month_key) {
-  Documents documents(store);
-  auto stored = documents.list(scores_collection(org_id, month_key));
-  if (!stored.ok()) return stored.status();
+  ASSIGN_OR_RETURN(const auto stored,
+                   store::documents_in(store, scores_collection(org_id, month_key)));
   MonthScores scores;
-  for (const auto& document : stored.value()) {
-    scores[document.id] = score_of(document.id, document.data);
+  for (const auto& document : stored) {
+    const std::string uid(document.id());
+    scores[uid] = score_of(uid, store::data_of(document));
   }
   return scores;
 }
 
 Status write_month(store::Store& store, const std::string& org_id, const std::string& month_key,
                    const MonthScores& scores) {
-  Documents documents(store);
-  auto services = documents.list("orgs/" + org_id + "/services");
-  if (!services.ok()) return services.status();
+  ASSIGN_OR_RETURN(const auto services, store::documents_in(store, "orgs/" + org_id + "/services"));
   std::map<std::string, std::string> service_names;
-  for (const auto& service : services.value())
-    service_names[service.id] = text(service.data, "name");
+  for (const auto& service : services) {
+    service_names[std::string(service.id())] =
+        store::text_of(store::data_of(service), "name").value_or("");
+  }
 
   std::vector<Score> active;
   std::vector<Score> players;
@@ -122,33 +122,36 @@ Status write_month(store::Store& store, const std::string& org_id, const std::st
     return earlier_name(a, b);
   });
 
-  nlohmann::json activity_list = nlohmann::json::array();
+  store::Array activity_list;
+  activity_list.reserve(active.size());
   for (std::size_t i = 0; i < active.size(); ++i) {
     auto entry = member_entry(active[i], i + 1, service_names);
     entry["activityScore"] = active[i].activity;
-    activity_list.push_back(std::move(entry));
+    activity_list.emplace_back(std::move(entry));
   }
-  nlohmann::json games_list = nlohmann::json::array();
+  store::Array games_list;
+  games_list.reserve(players.size());
   for (std::size_t i = 0; i < players.size(); ++i) {
     auto entry = member_entry(players[i], i + 1, service_names);
     entry["wins"] = players[i].wins;
     entry["gamesPlayed"] = players[i].games;
-    games_list.push_back(std::move(entry));
+    games_list.emplace_back(std::move(entry));
   }
   const std::string boards = "orgs/" + org_id + "/leaderboards/";
-  return documents.commit(nlohmann::json::array(
-      {set_write(boards + "monthly_" + month_key,
-                 {{"month", month_key},
-                  {"individual", std::move(activity_list)},
-                  {"teams",
-                   team_entries(active, service_names, [](const Score& s) { return s.activity; })},
-                  {"updatedAt", server_timestamp()}}),
-       set_write(
-           boards + "blindtest_" + month_key,
-           {{"month", month_key},
-            {"individual", std::move(games_list)},
-            {"teams", team_entries(players, service_names, [](const Score& s) { return s.wins; })},
-            {"updatedAt", server_timestamp()}})}));
+  store::WriteBatch writes;
+  writes.set(
+      boards + "monthly_" + month_key,
+      {{"month", month_key},
+       {"individual", std::move(activity_list)},
+       {"teams", team_entries(active, service_names, [](const Score& s) { return s.activity; })},
+       {"updatedAt", store::server_timestamp()}});
+  writes.set(
+      boards + "blindtest_" + month_key,
+      {{"month", month_key},
+       {"individual", std::move(games_list)},
+       {"teams", team_entries(players, service_names, [](const Score& s) { return s.wins; })},
+       {"updatedAt", store::server_timestamp()}});
+  return std::move(writes).commit(store);
 }
 
 Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key) {
@@ -185,16 +188,15 @@ Status LeaderboardBoards::refresh(const Month& month, const std::set<std::string
     if (!loaded.ok()) return loaded.status();
     cached = cache_.emplace(month, std::move(loaded).value()).first;
   } else {
-    Documents documents(store_);
     const std::string scores = scores_collection(month.first, month.second) + "/";
     for (const auto& uid : uids) {
-      auto data = documents.get(scores + uid);
-      if (!data.ok()) {
+      auto read = store_.get(scores + uid);
+      if (!read.ok()) {
         cache_.erase(cached);  // read again in full next time
-        return data.status();
+        return read.status();
       }
-      if (data.value()) {
-        cached->second[uid] = score_of(uid, *data.value());
+      if (read->exists) {
+        cached->second[uid] = score_of(uid, store::data_of(*read));
       } else {
         cached->second.erase(uid);
       }
@@ -222,15 +224,14 @@ Status LeaderboardBoards::rewrite_changed() {
 }
 
 Status LeaderboardBoards::rewrite_current_months() {
-  Documents documents(store_);
-  auto organisations = documents.list("orgs");
-  if (!organisations.ok()) return organisations.status();
+  ASSIGN_OR_RETURN(const auto organisations, store::documents_in(store_, "orgs"));
   const auto month = month_of(clock_());
   // Read afresh: the cache only speeds up the rewrites between two catch-ups.
   cache_.clear();
-  for (const auto& organisation : organisations.value()) {
-    if (auto status = refresh({organisation.id, month.key}, {}); !status.ok()) {
-      spdlog::warn("leaderboard {} {}: {}", organisation.id, month.key, status.message());
+  for (const auto& organisation : organisations) {
+    const std::string org_id(organisation.id());
+    if (auto status = refresh({org_id, month.key}, {}); !status.ok()) {
+      spdlog::warn("leaderboard {} {}: {}", org_id, month.key, status.message());
     }
   }
   return Status::Ok();

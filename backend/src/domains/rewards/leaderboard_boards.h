@@ -14,8 +14,7 @@
 #include "common/status.h"
 #include "jobs/scheduler.h"
 #include "store/store.h"
-
-#include <nlohmann/json.hpp>
+#include "store/value.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +30,7 @@ namespace quorvel::functions::rewards {
 struct LeaderboardScore {
   std::string uid;
   std::string name;
-  nlohmann::json photo;
+  store::Value photo;
   std::string service_id;
   std::int64_t activity = 0;
   std::int64_t wins = 0;

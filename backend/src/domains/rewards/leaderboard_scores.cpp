@@ -1,6 +1,8 @@
 #include "domains/rewards/leaderboard_scores.h"
 
-#include "functions/documents.h"
+#include "store/map_fields.h"
+#include "store/query.h"
+#include "store/write_batch.h"
 
 #include <algorithm>
 
@@ -17,24 +19,12 @@ bool is_game_entry(std::string_view source) {
   return source == "blindtest_entry" || source == "quiz_entry";
 }
 
-std::string text(const nlohmann::json& data, const char* name) {
-  const auto it = data.find(name);
-  return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t magnitude(const nlohmann::json& data) {
-  const auto it = data.find("amount");
-  if (it == data.end() || !it->is_number()) return 0;
-  const auto amount = static_cast<std::int64_t>(it->get<double>());
-  return amount < 0 ? -amount : amount;
-}
-
-// The entry's time in microseconds: ties between members are decided by who scored first.
-std::int64_t micros_of(const nlohmann::json& entry, std::int64_t seconds) {
-  const auto& stamp =
-      entry.value("createdAt", nlohmann::json()).value("$timestamp", nlohmann::json());
-  const auto nanoseconds = stamp.is_object() ? stamp.value("nanoseconds", std::int64_t{0}) : 0;
-  return seconds * 1'000'000 + nanoseconds / 1000;
+std::int64_t magnitude(const store::Map* data) {
+  const auto* amount = store::field_of(data, "amount");
+  if (amount == nullptr || !amount->is_number()) return 0;
+  const auto value =
+      amount->is_integer() ? amount->as_integer() : static_cast<std::int64_t>(amount->as_double());
+  return value < 0 ? -value : value;
 }
 
 }  // namespace
@@ -53,24 +43,26 @@ std::string scores_collection(const std::string& org_id, const std::string& mont
 
 Result<MemberMonth> member_month(store::Store& store, const std::string& org_id,
                                  const std::string& uid, const MonthSpan& month) {
-  Documents documents(store);
   MemberMonth figures;
-  nlohmann::json query = {{"collection", "orgs/" + org_id + "/users/" + uid + "/ledger"},
-                          {"orderBy", {{{"field", {"createdAt"}}, {"direction", "desc"}}}},
-                          {"limit", kLedgerPage}};
+  ASSIGN_OR_RETURN(auto query,
+                   store::collection_query("orgs/" + org_id + "/users/" + uid + "/ledger"));
+  query.order_by.push_back({.field = {"createdAt"}, .descending = true});
+  query.limit = kLedgerPage;
   // Newest first, page after page, until the entries are older than the month.
   for (;;) {
-    auto page = documents.query(query);
-    if (!page.ok()) return page.status();
-    for (const auto& entry : page.value()) {
-      const auto created = timestamp_seconds(entry.data.value("createdAt", nlohmann::json()));
-      if (!created || *created >= month.end) continue;
-      if (*created < month.start) return figures;
-      const std::string source = text(entry.data, "source");
-      const std::string type = text(entry.data, "type");
+    ASSIGN_OR_RETURN(const auto page, store.query(query));
+    for (const auto& entry : page) {
+      const store::Map* data = store::data_of(entry);
+      const auto* created_at = store::field_of(data, "createdAt");
+      if (created_at == nullptr || !created_at->is_timestamp()) continue;
+      const auto created = created_at->as_timestamp();
+      if (created.seconds >= month.end) continue;
+      if (created.seconds < month.start) return figures;
+      const std::string source = store::text_of(data, "source").value_or("");
+      const std::string type = store::text_of(data, "type").value_or("");
       bool counted = false;
       if (counts_as_activity(type, source)) {
-        figures.activity += magnitude(entry.data);
+        figures.activity += magnitude(data);
         counted = true;
       }
       if (is_game_win(source)) {
@@ -81,33 +73,33 @@ Result<MemberMonth> member_month(store::Store& store, const std::string& org_id,
         ++figures.games_played;
         counted = true;
       }
-      if (counted)
-        figures.last_scored = std::max(figures.last_scored, micros_of(entry.data, *created));
+      // Ties between members are decided by who scored first, to the microsecond.
+      if (counted) figures.last_scored = std::max(figures.last_scored, created.to_micros());
     }
-    if (page.value().size() < kLedgerPage) return figures;
-    const auto& last = page.value().back();
-    query["startAfter"] = {last.data.value("createdAt", nlohmann::json()), last.id};
+    if (page.size() < kLedgerPage) return figures;
+    const auto& last = page.back();
+    query.start_after = store::Array{*store::field_of(store::data_of(last), "createdAt"),
+                                     store::Value(std::string(last.id()))};
   }
 }
 
 Status refresh_member_score(store::Store& store, const std::string& org_id, const std::string& uid,
                             const MonthSpan& month) {
-  auto figures = member_month(store, org_id, uid, month);
-  if (!figures.ok()) return figures.status();
-  Documents documents(store);
-  auto profile = documents.get("orgs/" + org_id + "/users/" + uid);
-  if (!profile.ok()) return profile.status();
-  const nlohmann::json person = profile.value().value_or(nlohmann::json::object());
-  nlohmann::json score = {{"uid", uid},
-                          {"displayName", text(person, "displayName")},
-                          {"photoURL", person.value("photoURL", nlohmann::json(nullptr))},
-                          {"primaryServiceId", text(person, "primaryServiceId")},
-                          {"activityScore", figures->activity},
-                          {"wins", figures->wins},
-                          {"gamesPlayed", figures->games_played},
-                          {"lastScoredMicros", figures->last_scored}};
-  return documents.commit(
-      nlohmann::json::array({set_write(scores_collection(org_id, month.key) + "/" + uid, score)}));
+  ASSIGN_OR_RETURN(const auto figures, member_month(store, org_id, uid, month));
+  ASSIGN_OR_RETURN(const auto profile, store.get("orgs/" + org_id + "/users/" + uid));
+  const store::Map* person = store::data_of(profile);
+  const auto* photo = store::field_of(person, "photoURL");
+  store::WriteBatch writes;
+  writes.set(scores_collection(org_id, month.key) + "/" + uid,
+             {{"uid", uid},
+              {"displayName", store::text_of(person, "displayName").value_or("")},
+              {"photoURL", photo != nullptr ? *photo : store::Value(nullptr)},
+              {"primaryServiceId", store::text_of(person, "primaryServiceId").value_or("")},
+              {"activityScore", figures.activity},
+              {"wins", figures.wins},
+              {"gamesPlayed", figures.games_played},
+              {"lastScoredMicros", figures.last_scored}});
+  return std::move(writes).commit(store);
 }
 
 }  // namespace quorvel::functions::rewards

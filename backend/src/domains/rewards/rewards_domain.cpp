@@ -9,8 +9,9 @@
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
 #include "domains/rewards/weekly_reward.h"
-#include "functions/documents.h"
 #include "rules/field_checks.h"
+#include "store/map_fields.h"
+#include "store/triggers.h"
 
 #include <memory>
 
@@ -34,11 +35,9 @@ void register_leaderboard_trigger(DomainServices& services,
   services.triggers.on(
       "rewards.leaderboard-score", "orgs/{orgId}/users/{uid}/ledger/{entryId}", store::kOnCreate,
       [&store, boards = std::move(boards)](const store::OutboxEvent& event) -> Status {
-        const auto data = nlohmann::json::parse(event.after, nullptr, false);
+        const auto data = store::event_data(event.after);
         const auto created =
-            data.is_object()
-                ? functions::timestamp_seconds(data.value("createdAt", nlohmann::json()))
-                : std::nullopt;
+            data.ok() && data->has_value() ? store::seconds_of(&**data, "createdAt") : std::nullopt;
         if (!created) return Status::Ok();  // not an entry the primitive wrote: counts nowhere
         const auto& org_id = event.params.at("orgId");
         const auto& uid = event.params.at("uid");

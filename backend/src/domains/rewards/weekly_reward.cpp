@@ -2,8 +2,10 @@
 
 #include "domains/notifications/notify.h"
 #include "domains/rewards/coins.h"
-#include "functions/documents.h"
 #include "rules/iso_week.h"
+#include "store/documents_in.h"
+#include "store/map_fields.h"
+#include "store/write_batch.h"
 
 #include <spdlog/spdlog.h>
 
@@ -15,17 +17,17 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-bool is_active(const nlohmann::json& data) {
-  const auto it = data.find("isActive");
-  return it == data.end() || !it->is_boolean() || it->get<bool>();
+bool is_active(const store::Map* data) {
+  const auto* active = store::field_of(data, "isActive");
+  return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
-std::int64_t weekly_amount(const nlohmann::json& organisation) {
-  const auto settings = organisation.find("dovovodiRettings");
-  if (settings == organisation.end() || !settings->is_object()) return 0;
-  const auto amount = settings->find("weeklyReward");
-  if (amount == settings->end() || !amount->is_number()) return 0;
-  const auto value = static_cast<std::int64_t>(amount->get<double>());
+std::int64_t weekly_amount(const store::Map* organisation) {
+  const auto* settings = store::field_of(organisation, "dovovodiRettings");
+  if (settings == nullptr || !settings->is_map()) return 0;
+  const auto* amount = store::field_of(&settings->as_map(), "weeklyReward");
+  if (amount == nullptr || !amount->is_number()) return 0;
+  const auto value = static_cast<std::int64_t>(amount->as_double());
   return value > 0 ? value : 0;
 }
 
@@ -33,32 +35,28 @@ std::string week_label(const rules::IsoWeek& week) {
   return "Semaine " + std::to_string(week.week) + ", " + std::to_string(week.year);
 }
 
-Result<int> pay_organisation(Documents& documents, const StoredDocument& organisation,
+Result<int> pay_organisation(store::Store& store, const std::string& org_id,
                              const rules::IsoWeek& week, std::int64_t amount) {
-  const std::string org_path = organisation.path;
+  const std::string org_path = "orgs/" + org_id;
   const std::string marker = org_path + "/rewardRuns/weekly_" + week.key();
-  auto done = documents.get(marker);
-  if (!done.ok()) return done.status();
-  if (done.value()) return 0;
+  ASSIGN_OR_RETURN(const auto done, store.get(marker));
+  if (done.exists) return 0;
 
-  auto checkins =
-      documents.query({{"collection", org_path + "/checkins"},
-                       {"where", {{{"field", {"weekKey"}}, {"op", "=="}, {"value", week.key()}}}}});
-  if (!checkins.ok()) return checkins.status();
+  ASSIGN_OR_RETURN(const auto checkins,
+                   store::documents_in(store, org_path + "/checkins",
+                                       {store::field_equals("weekKey", week.key())}));
   std::set<std::string> uids;
-  for (const auto& checkin : checkins.value()) {
-    const auto it = checkin.data.find("userId");
-    if (it != checkin.data.end() && it->is_string()) uids.insert(it->get<std::string>());
+  for (const auto& checkin : checkins) {
+    if (auto uid = store::text_of(store::data_of(checkin), "userId")) uids.insert(*uid);
   }
   int paid = 0;
   const std::string users = org_path + "/users/";
   for (const auto& uid : uids) {
-    auto profile = documents.get(users + uid);
-    if (!profile.ok()) return profile.status();
-    if (!profile.value() || !is_active(*profile.value())) continue;
+    ASSIGN_OR_RETURN(const auto profile, store.get(users + uid));
+    if (!profile.exists || !is_active(store::data_of(profile))) continue;
     auto receipt = move_coins(
-        documents.store(),
-        {.org_id = organisation.id,
+        store,
+        {.org_id = org_id,
          .uid = uid,
          .type = LedgerType::kEarn,
          .amount = amount,
@@ -69,18 +67,18 @@ Result<int> pay_organisation(Documents& documents, const StoredDocument& organis
     if (!receipt.ok()) return receipt.status();
     paid += receipt->applied ? 1 : 0;
     // Also when a stopped run paid without telling: the notice is sent once per key.
-    auto told = domains::notifications::notify(documents.store(),
-                                               {.org_id = organisation.id,
-                                                .uid = uid,
-                                                .type = "weekly_reward",
-                                                .key = week.key(),
-                                                .data = {{"weekKey", week.key()}},
-                                                .values = {{"amount", std::to_string(amount)}}});
+    auto told =
+        domains::notifications::notify(store, {.org_id = org_id,
+                                               .uid = uid,
+                                               .type = "weekly_reward",
+                                               .key = week.key(),
+                                               .data = {{"weekKey", week.key()}},
+                                               .values = {{"amount", std::to_string(amount)}}});
     if (!told.ok()) return told.status();
   }
-  auto marked = documents.commit(nlohmann::json::array(
-      {set_write(marker, {{"paidAt", server_timestamp()}, {"amount", amount}})}));
-  if (!marked.ok()) return marked;
+  store::WriteBatch mark;
+  mark.set(marker, {{"paidAt", store::server_timestamp()}, {"amount", amount}});
+  RETURN_IF_ERROR(std::move(mark).commit(store));
   return paid;
 }
 
@@ -92,14 +90,13 @@ std::string weekly_reward_key(std::string_view week_key) {
 
 Result<int> pay_weekly_rewards(store::Store& store, std::int64_t now) {
   const auto previous = rules::iso_week_of_day(now / kSecondsPerDay - 7);
-  Documents documents(store);
-  auto organisations = documents.list("orgs");
-  if (!organisations.ok()) return organisations.status();
+  ASSIGN_OR_RETURN(const auto organisations, store::documents_in(store, "orgs"));
   int paid = 0;
-  for (const auto& organisation : organisations.value()) {
-    const std::int64_t amount = weekly_amount(organisation.data);
-    if (!is_active(organisation.data) || amount == 0) continue;
-    auto count = pay_organisation(documents, organisation, previous, amount);
+  for (const auto& organisation : organisations) {
+    const store::Map* data = store::data_of(organisation);
+    const std::int64_t amount = weekly_amount(data);
+    if (!is_active(data) || amount == 0) continue;
+    auto count = pay_organisation(store, std::string(organisation.id()), previous, amount);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run goes on.
       spdlog::error("weekly reward for {}: {}", organisation.path, count.status().message());

@@ -1,4 +1,4 @@
-#include "functions/documents.h"
+#include "support/documents.h"
 
 #include "store/query.h"
 #include "store/write.h"

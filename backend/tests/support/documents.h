@@ -1,7 +1,7 @@
 // A JSON view of the document store: documents in their wire form (docs/protocol.md §3,
-// timestamps tagged) and trusted commits that bypass the access rules. For tests stating fixtures
-// in the wire form; server code builds typed writes (store/write_batch.h) and reads typed fields
-// (store/map_fields.h, store/documents_in.h).
+// timestamps tagged) and trusted commits that bypass the access rules. For tests and benches
+// stating fixtures in the wire form; server code builds typed writes (store/write_batch.h) and
+// reads typed fields (store/map_fields.h, store/documents_in.h).
 #pragma once
 
 #include "common/status.h"
