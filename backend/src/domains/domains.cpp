@@ -7,6 +7,7 @@
 #include "domains/people/people_domain.h"
 #include "domains/rewards/rewards_domain.h"
 #include "domains/wall/wall_domain.h"
+#include "domains/stats/stats_domain.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ void register_domains(DomainRegistry& registry) {
   register_rewards(registry);
   register_notifications(registry);
   register_wall(registry);
+  register_stats(registry);
   // Test-only scratch area, added when QUORVEL_TEST_SANDBOX=1.
   if (rules::test_sandbox_enabled()) rules::add_sandbox_rules(registry.rules());
 }

@@ -27,6 +27,9 @@ DocumentService::DocumentService(std::unique_ptr<store::Store> store,
   rules_.set_organisation_status([organisations = organisations_.get()](std::string_view org_id) {
     return organisations->is_active(org_id);
   });
+  rules_.set_document_reader(
+      {.get = [store = store_.get()](std::string_view path) { return store->get(path); },
+       .query = [store = store_.get()](const store::Query& query) { return store->query(query); }});
 }
 
 DocumentService::~DocumentService() {

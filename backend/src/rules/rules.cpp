@@ -44,7 +44,7 @@ Status AccessRules::can_read(const std::optional<Caller>& caller,
   auto found = match(segments);
   if (!found || !found->rules->read) return deny();
   if (auto status = check_tenancy(caller, found->params); !status.ok()) return status;
-  const ReadContext context{*caller, found->params, document};
+  const ReadContext context{*caller, found->params, document, reader_.get ? &reader_ : nullptr};
   if (is_suspended(found->params) && !(found->rules->readable_while_suspended &&
                                        found->rules->readable_while_suspended(context))) {
     return organisation_suspended();

@@ -25,10 +25,18 @@ using auth::Caller;
 // The path parameters a pattern captured ({orgId} → "o1").
 using Params = store::PathParams;
 
+// Other documents a read rule may look at (committed data); absent where rules are judged without
+// a store.
+struct DocumentReader {
+  std::function<Result<store::Document>(std::string_view path)> get;
+  std::function<Result<std::vector<store::Document>>(const store::Query& query)> query;
+};
+
 struct ReadContext {
   const Caller& caller;
   const Params& params;
   const store::Document& document;  // may be absent: decide from the path then
+  const DocumentReader* reader = nullptr;
 };
 
 struct QueryContext {
@@ -73,6 +81,8 @@ class AccessRules {
   void add(DocumentRules rules);
   // Without it every organisation counts as active.
   void set_organisation_status(OrganisationActive is_active) { is_active_ = std::move(is_active); }
+  // Lets read rules look at other documents; without it they see only the one read.
+  void set_document_reader(DocumentReader reader) { reader_ = std::move(reader); }
 
   [[nodiscard]] Status can_read(const std::optional<Caller>& caller,
                                 const store::Document& document) const;
@@ -102,6 +112,7 @@ class AccessRules {
 
   std::vector<DocumentRules> rules_;
   OrganisationActive is_active_;
+  DocumentReader reader_;
   std::vector<store::PathPattern> patterns_;
 };
 
