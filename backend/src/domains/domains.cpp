@@ -6,8 +6,8 @@
 #include "domains/notifications/notifications_domain.h"
 #include "domains/people/people_domain.h"
 #include "domains/rewards/rewards_domain.h"
-#include "domains/wall/wall_domain.h"
 #include "domains/stats/stats_domain.h"
+#include "domains/wall/wall_domain.h"
 
 #include <algorithm>
 
