@@ -3,6 +3,9 @@
 // Backend access
 export * from './backend';
 
+// The desktop program's bridge (absent in a browser)
+export { getDesktopBridge, isDesktopApp } from './desktop/desktopBridge';
+
 // Session, organisation, view mode, theme
 export { Providers } from './Providers';
 export { useAuth, useAuthActions, useAuthState, useRequiredAuth } from './session/hooks/useAuth';
@@ -71,5 +74,6 @@ export {
 } from './frame/agenda/agendaItems';
 
 // Shared pieces of interface
+export { Avatar, initialsOf } from './ui/Avatar';
 export { PanelNotice } from './ui/PanelNotice';
 export { FullScreenSpinner } from './ui/Spinner';

@@ -5,7 +5,7 @@ import type { FeatureArea } from '../core';
 import { NotificationList } from './notifications/components/NotificationList';
 import { useBellCount } from './notifications/hooks/useUnreadNotificationsCount';
 import { usePulseChip } from './pulse/hooks/useMyPulse';
-import { WallPanelNotice } from './wall/components/WallPanelNotice';
+import { WallPanel } from './wall/components/WallPanel';
 
 export const moodArea: FeatureArea = {
   name: 'mood',
@@ -34,7 +34,12 @@ export const moodArea: FeatureArea = {
       layout: 'member',
       load: () => import('./pulse/components/PulsePage').then((m) => m.PulsePage),
     },
-    { address: '/radezave', title: "Mur d'humeur", layout: 'member' },
+    {
+      address: '/radezave',
+      title: 'Radezave',
+      layout: 'member',
+      load: () => import('./wall/components/RadezavePage').then((m) => m.RadezavePage),
+    },
     {
       address: '/notifications',
       title: 'Notifications',
@@ -47,7 +52,7 @@ export const moodArea: FeatureArea = {
     { label: 'Mood', address: '/dashboard?tab=mood', icon: LayoutGrid, sidebar: 'employee' },
   ],
   frame: {
-    WallPanel: WallPanelNotice,
+    WallPanel,
     NotificationList,
     useUnreadNotificationsCount: useBellCount,
     usePulse: usePulseChip,
