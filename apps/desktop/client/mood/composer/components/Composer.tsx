@@ -54,6 +54,8 @@ export function Composer({
   const [highlight, setHighlight] = useState(0);
   const [picker, setPicker] = useState<{ kind: 'emoji' | 'gif'; anchor: HTMLElement } | null>(null);
   const area = useRef<HTMLTextAreaElement>(null);
+  // Where the caret goes once the text it belongs to is rendered.
+  const pendingCaret = useRef<number | null>(null);
   const directory = useMentionDirectory();
   const games = useUpcomingGames(open?.kind === 'game');
 
@@ -67,6 +69,11 @@ export function Composer({
   useLayoutEffect(() => {
     const element = area.current;
     if (!element) return;
+    if (pendingCaret.current !== null) {
+      element.focus();
+      element.setSelectionRange(pendingCaret.current, pendingCaret.current);
+      pendingCaret.current = null;
+    }
     element.style.height = 'auto';
     element.style.height = `${Math.min(MAX_HEIGHT, Math.max(MIN_HEIGHT, element.scrollHeight))}px`;
   }, [text]);
@@ -78,11 +85,9 @@ export function Composer({
     setHighlight(0);
   };
 
-  const focusAt = (caret: number) =>
-    requestAnimationFrame(() => {
-      area.current?.focus();
-      area.current?.setSelectionRange(caret, caret);
-    });
+  const focusAt = (caret: number) => {
+    pendingCaret.current = caret;
+  };
 
   const pick = (choice: Suggestion | UpcomingGame) => {
     const caret = area.current?.selectionStart ?? text.length;

@@ -16,6 +16,7 @@ import {
   linksIn,
   pieces,
   shownHost,
+  withoutDirectionControls,
   type Piece,
 } from '../services/richText';
 
@@ -26,7 +27,7 @@ interface RichTextProps {
 
 export function RichText({ text, className = '' }: RichTextProps) {
   const directory = useMentionDirectory();
-  const parts = useMemo(() => pieces(text), [text]);
+  const parts = useMemo(() => pieces(withoutDirectionControls(text)), [text]);
   const { attachment, card } = useMemo(
     () => attachments(linksIn(text), { pictureHosts: pictureHosts(), videoHost: videoEmbedHost }),
     [text],
@@ -77,12 +78,12 @@ export function RichText({ text, className = '' }: RichTextProps) {
           data-testid="link-card"
           className="mt-2 flex min-w-0 items-center gap-2 rounded-lg border border-border bg-surface px-3 py-2 text-xs hover:bg-accent"
         >
-          <span className="rounded bg-primary/20 px-1.5 py-0.5 text-[10px] font-bold text-primary">
+          <span className="rounded bg-primary/20 px-1.5 py-0.5 text-[10px] font-bold text-indigo-200 light:text-indigo-800">
             URL
           </span>
           <span className="min-w-0">
             <span className="block truncate font-semibold">{shownHost(card)}</span>
-            <span className="block truncate text-muted-foreground">{card}</span>
+            <span className="block truncate opacity-80">{card}</span>
           </span>
         </a>
       )}
@@ -112,7 +113,7 @@ function PieceView({
             event.preventDefault();
             openLink(piece.url);
           }}
-          className="text-sky-500 underline underline-offset-2 [overflow-wrap:anywhere] hover:text-sky-400"
+          className="text-sky-400 underline underline-offset-2 [overflow-wrap:anywhere] hover:text-sky-300 light:text-sky-700"
         >
           {piece.url}
         </a>
@@ -121,7 +122,7 @@ function PieceView({
       return (
         <Link
           to={`/game?id=${encodeURIComponent(piece.id)}`}
-          className="rounded bg-orange-400/15 px-1 font-semibold text-[#FB923C] hover:bg-orange-400/25"
+          className="rounded bg-orange-400/15 px-1 font-semibold text-orange-300 hover:bg-orange-400/25 light:text-orange-800"
         >
           {piece.label}
         </Link>
@@ -185,7 +186,11 @@ function HoverChip({
 function ServiceChip({ name, directory }: { name: string; directory: MentionDirectory }) {
   const count = directory.serviceMembers(name) ?? 0;
   return (
-    <HoverChip label={`@${name}`} className={`${chip} bg-indigo-400/15 text-[#818CF8]`} width={192}>
+    <HoverChip
+      label={`@${name}`}
+      className={`${chip} bg-indigo-400/15 text-indigo-300 light:text-indigo-700`}
+      width={192}
+    >
       <p className="truncate text-sm font-semibold">{name}</p>
       <p className="text-xs text-muted-foreground">{`${count} membre${count > 1 ? 's' : ''}`}</p>
     </HoverChip>
@@ -196,7 +201,11 @@ function PersonChip({ name, directory }: { name: string; directory: MentionDirec
   const member = directory.memberNamed(name);
   const fullName = [member?.firstName, member?.lastName].filter(Boolean).join(' ');
   return (
-    <HoverChip label={`@${name}`} className={`${chip} bg-indigo-400/15 text-[#818CF8]`} width={256}>
+    <HoverChip
+      label={`@${name}`}
+      className={`${chip} bg-indigo-400/15 text-indigo-300 light:text-indigo-700`}
+      width={256}
+    >
       {member && (
         <div className="flex items-center gap-3">
           <Avatar photoURL={member.photoURL} initials={initialsOf(member.displayName)} size={40} />

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 
 import { isAllowedHost } from './outsideServices';
-import { attachments, emojiRuns, isOnlyEmoji, linksIn, pieces, safePicture } from './richText';
+import {
+  attachments,
+  emojiRuns,
+  isOnlyEmoji,
+  linksIn,
+  pieces,
+  safePicture,
+  withoutDirectionControls,
+} from './richText';
 
 const rules = { pictureHosts: ['media.giphy.com'], videoHost: 'www.youtube-nocookie.com' };
 
@@ -35,6 +43,12 @@ describe('pieces', () => {
     ],
   ])('keeps %s inert', (text, expected) => {
     expect(pieces(text)).toEqual(expected);
+  });
+});
+
+describe('direction controls', () => {
+  it('drops overrides and isolates, keeps right-to-left letters', () => {
+    expect(withoutDirectionControls('\u202Egnp.exe\u202C \u2067שלום\u2069')).toBe('gnp.exe שלום');
   });
 });
 

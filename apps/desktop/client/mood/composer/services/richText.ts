@@ -19,6 +19,13 @@ const PICTURE = /\.(gif|png|jpe?g|webp)(\?.*)?$/i;
 const YOUTUBE =
   /^https?:\/\/(?:www\.|m\.)?(?:youtube\.com\/(?:watch\?v=|embed\/|shorts\/)|youtu\.be\/)([A-Za-z0-9_-]{11})/i;
 
+/**
+ * The text without explicit direction controls (embeddings, overrides, isolates): they can make
+ * "gnp.exe" read as "exe.png". Right-to-left writing still shows the right way by itself.
+ */
+export const withoutDirectionControls = (text: string) =>
+  text.replace(/[\u202A-\u202E\u2066-\u2069]/g, '');
+
 /** An http(s) address as the browser would open it, or null. */
 export function safeLink(candidate: string): string | null {
   try {

@@ -54,7 +54,7 @@ export function ReactionBar({ reactions, counts, uid, onToggle }: ReactionBarPro
                   className={`flex max-w-[8rem] items-center gap-1 rounded-full border px-2 py-0.5 text-xs tabular-nums ${
                     mine
                       ? 'border-primary bg-primary/15 text-foreground'
-                      : 'border-border bg-surface text-muted-foreground hover:bg-accent'
+                      : 'border-border bg-surface text-foreground hover:bg-accent'
                   }`}
                 >
                   <span className="truncate text-sm leading-none">{emoji}</span>

@@ -97,12 +97,12 @@ export function WallPanel() {
           <button
             type="button"
             title={mentionsOnly ? 'Voir tout le flux' : 'Mes mentions'}
-            aria-label={mentionsOnly ? 'Voir tout le flux' : 'Mes mentions'}
             aria-pressed={mentionsOnly}
             onClick={toggleMentions}
-            className={`relative flex size-9 items-center justify-center rounded-lg hover:bg-accent ${mentionsOnly ? 'bg-primary/20 text-primary' : ''}`}
+            className={`relative flex size-9 items-center justify-center rounded-lg hover:bg-accent ${mentionsOnly ? 'bg-primary/20 text-indigo-200 light:text-indigo-800' : ''}`}
           >
-            <AtSign className="size-4" />
+            <AtSign className="size-4" aria-hidden="true" />
+            <span className="sr-only">{mentionsOnly ? 'Voir tout le flux' : 'Mes mentions'}</span>
             {mentions.unreadCount > 0 && (
               <span
                 data-testid="mention-badge"

@@ -151,7 +151,7 @@ function GeneratedDetails({ post }: { post: WallPost }) {
 
 function Amount({ value }: { value: number | null }) {
   return (
-    <span className="rounded-full bg-amber-400/15 px-2 py-0.5 text-xs font-bold text-amber-500">
+    <span className="rounded-full bg-amber-400/15 px-2 py-0.5 text-xs font-bold text-amber-300 light:text-amber-800">
       {amount(value)}
     </span>
   );
