@@ -2,12 +2,23 @@
 import { Activity, FileText, Lightbulb, TrendingUp, Zap } from 'lucide-react';
 
 import type { FeatureArea } from '../core';
+import { ManagerLayout } from './stats/layout/ManagerLayout';
 
 export const managerArea: FeatureArea = {
   name: 'manager',
   routes: [
-    { address: '/manager/live', title: 'Live Hebdo', layout: 'manager' },
-    { address: '/manager/team-details', title: "Détails de l'équipe", layout: 'manager' },
+    {
+      address: '/manager/live',
+      title: 'Live Hebdo',
+      layout: 'manager',
+      load: () => import('./stats/live/LivePage').then((m) => m.LivePage),
+    },
+    {
+      address: '/manager/team-details',
+      title: "Détails de l'équipe",
+      layout: 'manager',
+      load: () => import('./stats/teams/TeamDetailsPage').then((m) => m.TeamDetailsPage),
+    },
     { address: '/manager/tendances', title: 'Tendances', layout: 'manager' },
     { address: '/manager/insights', title: 'Insights', layout: 'manager' },
     {
@@ -20,6 +31,7 @@ export const managerArea: FeatureArea = {
     { address: '/manager/ai', title: 'Analyse IA', layout: 'manager' },
     { address: '/report', title: 'Rapport', layout: 'standalone' },
   ],
+  frame: { ManagerLayout },
   navigation: [
     { label: 'Live', address: '/manager/live', icon: Activity, sidebar: 'manager' },
     { label: 'Tendances', address: '/manager/tendances', icon: TrendingUp, sidebar: 'manager' },

@@ -62,6 +62,8 @@ export interface FrameParts {
   agendaSources?: readonly AgendaSource[];
   /** The content of the dashboard tabs the area owns; a tab nobody fills shows its empty state. */
   dashboardTabs?: Partial<Record<DashboardTabKey, ComponentType>>;
+  /** Around every page of the manager area (its panels and the state they share). */
+  ManagerLayout?: ComponentType<{ children: ReactNode }>;
 }
 
 /** What an area puts around the whole app, signed in or not. */

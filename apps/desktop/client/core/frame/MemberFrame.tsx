@@ -43,7 +43,7 @@ function FrameLayout() {
   const [rightPanelOpen, setRightPanelOpen] = useState(false);
   const [agendaOpen, setAgendaOpen] = useState(false);
   const clickedIntroductions = useClickedIntroductions();
-  const { WallPanel, banners, pageFooters, overlays } = useFrameSlots();
+  const { WallPanel, banners, pageFooters, overlays, ManagerLayout } = useFrameSlots();
 
   const managerMode = viewMode === 'manager' || pathname.startsWith('/manager');
   const offset = mainColumnOffset(wall.width);
@@ -57,7 +57,13 @@ function FrameLayout() {
         <Sidebar managerMode clickedIntroductions={clickedIntroductions} />
         <div style={{ marginLeft: offset }} className="min-h-screen">
           <Each parts={banners} />
-          <Outlet />
+          {ManagerLayout ? (
+            <ManagerLayout>
+              <Outlet />
+            </ManagerLayout>
+          ) : (
+            <Outlet />
+          )}
         </div>
       </div>
     );
