@@ -11,7 +11,7 @@ export function KpiInfoButton({ keys }: { keys: KpiKey[] }) {
       type="button"
       title="Info KPIs"
       onClick={() => toggle(keys)}
-      className="inline-flex items-center gap-1 rounded-md px-1.5 py-0.5 text-xs text-muted-foreground hover:bg-surface hover:text-foreground"
+      className="inline-flex shrink-0 items-center gap-1 whitespace-nowrap rounded-md px-1.5 py-0.5 text-xs text-muted-foreground hover:bg-surface hover:text-foreground"
     >
       <Info className="size-3.5" aria-hidden="true" />
       info KPIs
