@@ -288,6 +288,12 @@ describe('mood wall', () => {
       await page.getByTestId('radezave-page').getByTestId('wall-post').first().waitFor();
       expect(await seriousAccessibilityFindings(page)).toEqual([]);
       await saveScreenshot(page, `radezave-${theme}`);
+      // The backend's cards and a member's picture, further down.
+      const cards = page.getByTestId('radezave-page');
+      await cards.getByText('Fin de saison !').scrollIntoViewIfNeeded();
+      await cards.getByText('Gagnant du mois').waitFor();
+      await cards.getByRole('button', { name: "Agrandir l'image" }).first().waitFor();
+      await saveScreenshot(page, `radezave-cards-${theme}`);
     },
   );
 });

@@ -83,10 +83,11 @@ std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Q
     return true;
   };
   // Documents without a timestamp there sort before or after all timestamps: all are candidates.
+  // Named index: left to itself SQLite reads the whole collection by its key for IS NULL.
   auto untimed = db.prepare(
-      "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1"
-      " AND " +
-      seconds + " IS NULL");
+      "SELECT id, data, create_time, update_time, version FROM documents INDEXED BY "
+      "documents_in_time_" +
+      field + " WHERE collection = ?1 AND " + seconds + " IS NULL");
   untimed.bind(1, std::string_view(query.collection.text));
   while (untimed.step()) keep(untimed);
   untimed.reset();
@@ -101,7 +102,7 @@ std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Q
   while (timed.step()) {
     const std::int64_t second = timed.integer(5);
     if (boundary && second != *boundary) break;
-    if (keep(timed) && ++kept == *query.limit) boundary = second;
+    if (keep(timed) && ++kept == query.limit.value_or(0)) boundary = second;
   }
   timed.reset();
   sort_and_cut(query, found);

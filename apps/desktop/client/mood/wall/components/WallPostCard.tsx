@@ -170,7 +170,7 @@ function PredictionWinner({ post }: { post: WallPost }) {
       : 'Gagnant de la semaine';
   return (
     <div className="pr-8">
-      <p className="text-xs font-bold uppercase text-primary">
+      <p className="text-xs font-bold uppercase text-indigo-300 light:text-indigo-700">
         {final ? 'Compétition terminée' : 'Pronostics sportifs'}
       </p>
       <p className="truncate text-sm font-semibold">{post.leagueName ?? ''}</p>
