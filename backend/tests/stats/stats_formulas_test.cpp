@@ -46,8 +46,9 @@ TEST(StatsFormulas, FourWeekIndicators) {
   // Moods 3, 3.5, 4, 4.5 over the window: normalised 50, 62.5, 75, 87.5 (mean 68.75); sd 0.559;
   // slope 12.5 per week → trend 37.5; rates 60, 70, 80, 90 → 75.
   const std::vector<WindowWeek> rising = {{0, 3.0, 60}, {1, 3.5, 70}, {2, 4.0, 80}, {3, 4.5, 90}};
-  const auto kpis = window_kpis(rising, {100, 50, 50, 0}, {3.0, 4.0});
-  ASSERT_TRUE(kpis.has_value());
+  const auto found = window_kpis(rising, {100, 50, 50, 0}, {3.0, 4.0});
+  ASSERT_TRUE(found.has_value());
+  const auto* kpis = &found.value();
   EXPECT_NEAR(kpis->mood_normalized, 68.75, 1e-9);
   EXPECT_NEAR(kpis->participation, 75, 1e-9);
   EXPECT_NEAR(kpis->stability, 100 * (1 - std::sqrt(0.3125)), 1e-9);
@@ -56,14 +57,13 @@ TEST(StatsFormulas, FourWeekIndicators) {
   // TrendN = clamp(50 + 2.5 · 37.5) = 100.
   EXPECT_NEAR(kpis->gpi, 0.5 * 68.75 + 0.3 * kpis->stability + 0.2 * 100, 1e-9);
   EXPECT_NEAR(kpis->engagement, 0.35 * 100 + 0.25 * 50 + 0.25 * 50, 1e-9);
-  ASSERT_TRUE(kpis->cohesion.has_value());
-  EXPECT_NEAR(*kpis->cohesion, 50, 1e-9);  // sd of 3 and 4 is 0.5
+  EXPECT_NEAR(kpis->cohesion.value_or(-1), 50, 1e-9);  // sd of 3 and 4 is 0.5
 
   // Falling, with a gap: weeks 0 and 3 only; a leaf has no cohesion.
   const auto falling = window_kpis({{0, 4.0, 50}, {3, 3.0, 50}}, {}, {3.5});
   ASSERT_TRUE(falling.has_value());
-  EXPECT_NEAR(falling->trend, -25, 1e-9);  // −25 points per 3 weeks × 3
-  EXPECT_FALSE(falling->cohesion.has_value());
+  EXPECT_NEAR(falling.value().trend, -25, 1e-9);  // −25 points per 3 weeks × 3
+  EXPECT_FALSE(falling.value().cohesion.has_value());
   EXPECT_FALSE(window_kpis({{3, 4.0, 50}}, {}, {}).has_value());  // one week is not a window
 }
 

@@ -33,6 +33,7 @@ std::vector<std::string> allowed_service_ids(
     const ScopeProfile& profile, const std::vector<StatsService>& active_services,
     const std::optional<std::vector<std::string>>& scope_service_ids) {
   std::vector<std::string> all;
+  all.reserve(active_services.size());
   for (const auto& service : active_services) all.push_back(service.id);
   if (is_admin(profile)) return all;
   if (!is_manager(profile)) return {};

@@ -23,7 +23,8 @@ std::string one_decimal(double value) {
 }
 
 Insight make(std::string type, std::string severity, std::string title, std::string description,
-             double value, double delta, std::string period = "week", std::string dimension = "") {
+             double value, double delta, std::string period = "week",
+             const std::string& dimension = "") {
   Insight insight{.type = std::move(type),
                   .severity = std::move(severity),
                   .title = std::move(title),

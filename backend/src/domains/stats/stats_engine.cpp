@@ -25,7 +25,7 @@ constexpr int kMoodDecimals = 2;
 
 std::int64_t whole(double value) { return static_cast<std::int64_t>(std::llround(value)); }
 
-enum KindBit : unsigned { kCheckinBit = 1, kGameBit = 2, kEventBit = 4, kChallengeBit = 8 };
+enum KindBit : std::uint8_t { kCheckinBit = 1, kGameBit = 2, kEventBit = 4, kChallengeBit = 8 };
 
 struct ScopeWeek {
   std::int64_t working = 0;
@@ -244,8 +244,7 @@ class Engine {
     }
   }
 
-  [[nodiscard]] std::optional<Kpis> kpis_at(std::size_t w, std::size_t s,
-                                            bool with_engagement) const {
+  [[nodiscard]] std::optional<Kpis> kpis_at(std::size_t w, std::size_t s, bool with_engagement) {
     std::vector<WindowWeek> window;
     for (int back = kKpiWindow - 1; back >= 0; --back) {
       if (w < static_cast<std::size_t>(back)) continue;
@@ -262,28 +261,33 @@ class Engine {
     return window_kpis(window, shares, child_moods);
   }
 
-  // Shares of the scope's active members who took part in each kind over the four-week window.
-  [[nodiscard]] EngagementShares engagement_shares(std::size_t w, std::size_t s) const {
-    std::unordered_map<std::string, unsigned> kinds;
-    for (int back = 0; back < kKpiWindow && static_cast<std::size_t>(back) <= w; ++back) {
-      const auto week = participation_.find(w - back);
-      if (week == participation_.end()) continue;
-      for (const auto& [uid, bits] : week->second) kinds[uid] |= bits;
+  // Shares of the scope's active members who took part in each kind over the four-week window
+  // ending at `w`: counted for every scope in one pass over the members, then kept.
+  [[nodiscard]] EngagementShares engagement_shares(std::size_t w, std::size_t s) {
+    if (engagement_week_ != w) {
+      engagement_week_ = w;
+      std::unordered_map<std::string, unsigned> kinds;
+      for (int back = 0; back < kKpiWindow && static_cast<std::size_t>(back) <= w; ++back) {
+        const auto week = participation_.find(w - back);
+        if (week == participation_.end()) continue;
+        for (const auto& [uid, bits] : week->second) kinds[uid] |= bits;
+      }
+      engagement_counts_.assign(tree_.scopes().size(), {});
+      for (const auto& [uid, bits] : kinds) {
+        if (!active_.contains(uid)) continue;
+        for (const int scope : tree_.counting_scopes(primary_.at(uid))) {
+          for (std::size_t bit = 0; bit < 4; ++bit) {
+            engagement_counts_[scope].at(bit) += (bits >> bit) & 1U;
+          }
+        }
+      }
     }
-    std::array<std::int64_t, 4> counts{};
-    for (const auto& [uid, bits] : kinds) {
-      if (!active_.contains(uid) || !tree_.within(scope_of(uid), static_cast<int>(s))) continue;
-      for (std::size_t bit = 0; bit < counts.size(); ++bit) counts.at(bit) += (bits >> bit) & 1U;
-    }
+    const auto& counts = engagement_counts_[s];
     const auto share = [&](std::int64_t n) {
       return members_[s] > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(members_[s])
                              : 0.0;
     };
     return {share(counts[0]), share(counts[1]), share(counts[2]), share(counts[3])};
-  }
-
-  [[nodiscard]] int scope_of(const std::string& uid) const {
-    return std::max(0, tree_.index_of(primary_.at(uid)));
   }
 
   std::vector<Insight> insights_at(std::size_t w, std::size_t s) {
@@ -503,6 +507,8 @@ class Engine {
   std::unordered_map<std::string, std::string> primary_;  // every member, active or not
   std::set<std::string> active_;
   std::map<std::size_t, std::unordered_map<std::string, unsigned>> participation_;
+  std::optional<std::size_t> engagement_week_;
+  std::vector<std::array<std::int64_t, 4>> engagement_counts_;
 };
 
 }  // namespace

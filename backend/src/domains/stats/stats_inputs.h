@@ -31,7 +31,7 @@ struct StatsMember {
   bool active = true;
 };
 
-enum class CheckinStatus { kWorking, kOnLeave, kSick };
+enum class CheckinStatus : std::uint8_t { kWorking, kOnLeave, kSick };
 
 struct StatsCheckin {
   std::string uid;
@@ -43,7 +43,7 @@ struct StatsCheckin {
 
 // An event, game or challenge of a week and the members who took part in it.
 struct StatsActivity {
-  enum class Kind { kEvent, kGame, kChallenge };
+  enum class Kind : std::uint8_t { kEvent, kGame, kChallenge };
   Kind kind = Kind::kEvent;
   std::string week_key;
   std::vector<std::string> participant_uids;

@@ -22,7 +22,7 @@
 
 namespace quorvel::functions::stats {
 
-enum class Suppression { kNone, kBelowFloor, kComplementary };
+enum class Suppression : std::uint8_t { kNone, kBelowFloor, kComplementary };
 
 // Respondents counted in a scope and not in any scope below it.
 struct OwnRespondents {
