@@ -69,6 +69,14 @@ describe('mood wall', () => {
     const badge = panel(julien).getByTestId('mention-badge');
     const unreadBefore = Number((await badge.count()) ? await badge.innerText() : 0);
 
+    // A mention's card names the member after the pointer rests on the chip.
+    await postWith(lea, 'mise en production').getByText('@Julien Bernard').hover();
+    const card = lea.locator('[data-radix-popper-content-wrapper]');
+    await card.getByText('Julien Bernard').waitFor();
+    await saveScreenshot(lea, 'wall-mention-card');
+    await lea.mouse.move(900, 600);
+    await card.waitFor({ state: 'detached' });
+
     // Léa writes a mention through the suggestions.
     const box = panel(lea).getByRole('textbox', { name: 'Ecrire sur le mur...' });
     await box.fill('On déjeune ensemble @Julien B');

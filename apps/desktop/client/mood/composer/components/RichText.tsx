@@ -7,6 +7,7 @@ import { Link } from 'react-router-dom';
 
 import { Avatar, initialsOf } from '../../../core';
 import { useMentionDirectory, type MentionDirectory } from '../hooks/useMentionDirectory';
+import { useMonthlyRank } from '../hooks/useMonthlyRank';
 import { openLink } from '../services/openLink';
 import { pictureHosts, videoEmbedHost } from '../services/outsideServices';
 import {
@@ -199,24 +200,41 @@ function ServiceChip({ name, directory }: { name: string; directory: MentionDire
 
 function PersonChip({ name, directory }: { name: string; directory: MentionDirectory }) {
   const member = directory.memberNamed(name);
-  const fullName = [member?.firstName, member?.lastName].filter(Boolean).join(' ');
   return (
     <HoverChip
       label={`@${name}`}
       className={`${chip} bg-indigo-400/15 text-indigo-300 light:text-indigo-700`}
       width={256}
     >
-      {member && (
-        <div className="flex items-center gap-3">
-          <Avatar photoURL={member.photoURL} initials={initialsOf(member.displayName)} size={40} />
-          <div className="min-w-0">
-            <p className="truncate text-sm font-semibold">{member.displayName}</p>
-            {fullName && fullName !== member.displayName && (
-              <p className="truncate text-xs text-muted-foreground">{fullName}</p>
-            )}
-          </div>
-        </div>
-      )}
+      {member && <PersonCard member={member} />}
     </HoverChip>
+  );
+}
+
+function PersonCard({
+  member,
+}: {
+  member: NonNullable<ReturnType<MentionDirectory['memberNamed']>>;
+}) {
+  const rank = useMonthlyRank(member.uid);
+  const fullName = [member.firstName, member.lastName].filter(Boolean).join(' ');
+  return (
+    <div className="flex items-center gap-3">
+      <Avatar photoURL={member.photoURL} initials={initialsOf(member.displayName)} size={40} />
+      <div className="min-w-0">
+        <p className="truncate text-sm font-semibold">{member.displayName}</p>
+        {fullName && fullName !== member.displayName && (
+          <p className="truncate text-xs text-muted-foreground">{fullName}</p>
+        )}
+        {rank && (
+          <>
+            {rank.serviceName && <p className="truncate text-xs">{rank.serviceName}</p>}
+            <p className="text-xs font-semibold text-amber-300 light:text-amber-800">
+              {`N°${rank.rank} au Vodu Ruzur · ${rank.activityScore.toFixed(1)} pts`}
+            </p>
+          </>
+        )}
+      </div>
+    </div>
   );
 }
