@@ -67,11 +67,13 @@ std::uint32_t draw(std::uint32_t a, std::uint32_t b) {
 StatsInputs organisation(int members) {
   StatsInputs in;
   in.services = service_tree();
-  const auto last = *quorvel::rules::parse_week_key(kLastWeek);
+  const auto last =
+      quorvel::rules::parse_week_key(kLastWeek).value_or(quorvel::rules::IsoWeek{2025, 52});
   std::vector<std::string> weeks;
   for (int back = kWeeks - 1; back >= 0; --back) {
     weeks.push_back(
-        quorvel::rules::iso_week_of_day(quorvel::rules::monday_of(last) - 7 * back).key());
+        quorvel::rules::iso_week_of_day(quorvel::rules::monday_of(last) - std::int64_t{7} * back)
+            .key());
   }
   for (int m = 0; m < members; ++m) {
     const auto& service = in.services[draw(m, 1) % in.services.size()].id;

@@ -48,7 +48,8 @@ TEST(StatsFormulas, FourWeekIndicators) {
   const std::vector<WindowWeek> rising = {{0, 3.0, 60}, {1, 3.5, 70}, {2, 4.0, 80}, {3, 4.5, 90}};
   const auto found = window_kpis(rising, {100, 50, 50, 0}, {3.0, 4.0});
   ASSERT_TRUE(found.has_value());
-  const auto* kpis = &found.value();
+  const Kpis k = found.value_or(Kpis{});
+  const auto* kpis = &k;
   EXPECT_NEAR(kpis->mood_normalized, 68.75, 1e-9);
   EXPECT_NEAR(kpis->participation, 75, 1e-9);
   EXPECT_NEAR(kpis->stability, 100 * (1 - std::sqrt(0.3125)), 1e-9);
@@ -62,8 +63,9 @@ TEST(StatsFormulas, FourWeekIndicators) {
   // Falling, with a gap: weeks 0 and 3 only; a leaf has no cohesion.
   const auto falling = window_kpis({{0, 4.0, 50}, {3, 3.0, 50}}, {}, {3.5});
   ASSERT_TRUE(falling.has_value());
-  EXPECT_NEAR(falling.value().trend, -25, 1e-9);  // −25 points per 3 weeks × 3
-  EXPECT_FALSE(falling.value().cohesion.has_value());
+  const Kpis down = falling.value_or(Kpis{});
+  EXPECT_NEAR(down.trend, -25, 1e-9);  // −25 points per 3 weeks × 3
+  EXPECT_FALSE(down.cohesion.has_value());
   EXPECT_FALSE(window_kpis({{3, 4.0, 50}}, {}, {}).has_value());  // one week is not a window
 }
 
