@@ -2,6 +2,8 @@
 
 #include "common/json_nesting.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::http {
 
 Response make_response(const Request& request, status code, std::string body,

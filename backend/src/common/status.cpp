@@ -1,5 +1,7 @@
 #include "common/status.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstddef>
 
@@ -59,11 +61,33 @@ std::string_view code_name(Code code) { return info(code).name; }
 
 int http_status(Code code) { return info(code).http_status; }
 
+Status::Status(Code code, std::string message, nlohmann::json details)
+    : code_(code),
+      message_(std::move(message)),
+      details_(details.is_object() && details.empty()
+                   ? nullptr
+                   : std::make_shared<nlohmann::json>(std::move(details))) {}
+
+const nlohmann::json& Status::details() const {
+  static const nlohmann::json kNone = nlohmann::json::object();
+  return details_ ? *details_ : kNone;
+}
+
+nlohmann::json& Status::details() {
+  if (!details_) {
+    details_ = std::make_shared<nlohmann::json>(nlohmann::json::object());
+  } else if (details_.use_count() > 1) {
+    details_ = std::make_shared<nlohmann::json>(*details_);
+  }
+  return *details_;
+}
+
 nlohmann::json Status::to_json() const {
+  const auto& shown = details();
   return {{"error",
            {{"code", std::string(code_name(code_))},
             {"message", message_},
-            {"details", details_.is_null() ? nlohmann::json::object() : details_}}}};
+            {"details", shown.is_null() ? nlohmann::json::object() : shown}}}};
 }
 
 }  // namespace quorvel

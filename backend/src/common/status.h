@@ -2,8 +2,9 @@
 // and optional details. One table gives each code its wire name and its HTTP status.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,18 +44,22 @@ std::string_view code_name(Code code);
 // The HTTP status that carries a code.
 int http_status(Code code);
 
+// The details are a JSON object kept behind a pointer, so that this header needs only the JSON
+// library's declarations: most files that pass errors around never look at details.
 class Status {
  public:
   Status() = default;
-  Status(Code code, std::string message, nlohmann::json details = nlohmann::json::object())
-      : code_(code), message_(std::move(message)), details_(std::move(details)) {}
+  Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
+  Status(Code code, std::string message, nlohmann::json details);
 
   static Status Ok() { return {}; }
   [[nodiscard]] bool ok() const { return code_ == Code::kOk; }
   [[nodiscard]] Code code() const { return code_; }
   [[nodiscard]] const std::string& message() const { return message_; }
-  [[nodiscard]] const nlohmann::json& details() const { return details_; }
-  nlohmann::json& details() { return details_; }
+  // An object; empty when none were given.
+  [[nodiscard]] const nlohmann::json& details() const;
+  // The details to add to (copies of this status keep theirs).
+  nlohmann::json& details();
 
   // `{"error":{"code","message","details"}}`.
   [[nodiscard]] nlohmann::json to_json() const;
@@ -62,7 +67,7 @@ class Status {
  private:
   Code code_ = Code::kOk;
   std::string message_;
-  nlohmann::json details_ = nlohmann::json::object();
+  std::shared_ptr<nlohmann::json> details_;  // shared between copies until one adds to them
 };
 
 inline Status invalid_argument(std::string message) {

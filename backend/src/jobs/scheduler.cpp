@@ -3,6 +3,7 @@
 #include "common/clock.h"
 
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "common/sqlite.h"
 #include "common/status.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "storage/object_name.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 namespace quorvel::storage {

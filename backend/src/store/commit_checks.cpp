@@ -3,6 +3,8 @@
 #include "store/value_codec.h"
 #include "store/write.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::store {
 
 Status check_commit(const CommitRequest& request, const CurrentDocument& current) {

@@ -7,6 +7,8 @@
 #include "store/run_transaction.h"
 #include "store/write.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 

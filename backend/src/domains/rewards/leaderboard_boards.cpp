@@ -7,6 +7,7 @@
 #include "store/write_batch.h"
 
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>

@@ -2,6 +2,7 @@
 #include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 namespace quorvel::store::sqlite {
 

@@ -7,6 +7,7 @@
 #include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
