@@ -1,6 +1,8 @@
 // The KPI library: the fixed definitions, formulas, thresholds, bands, colours and tips that
 // explain every manager indicator. The backend computes the figures; the views only explain them.
 
+import { CATEGORY_KEYS, CATEGORY_LABELS, type CategoryKey } from '../../../mood';
+
 export type KpiKey =
   | 'pulse'
   | 'mood'
@@ -286,22 +288,7 @@ export const KPI_THRESHOLDS = {
 /** At or above its median threshold: no action required. */
 export const isAboveThreshold = (value: number, threshold: number) => value >= threshold;
 
-export const CATEGORY_KEYS = [
-  'charge',
-  'collaboration',
-  'management',
-  'engagement',
-  'clarteAutonomie',
-] as const;
-export type CategoryKey = (typeof CATEGORY_KEYS)[number];
-
-export const CATEGORY_LABELS: Record<CategoryKey, string> = {
-  charge: 'Charge de travail',
-  collaboration: 'Collaboration',
-  management: 'Management',
-  engagement: 'Engagement',
-  clarteAutonomie: 'Clarte & Autonomie',
-};
+export { CATEGORY_KEYS, CATEGORY_LABELS, type CategoryKey };
 
 export const managerCategory: Record<CategoryKey, string> = {
   charge: '#F97316',

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { useTheme } from '../../../core';
+import { useDismiss } from '../hooks/useDismiss';
 
 const PICKER_HEIGHT = 435;
 const PICKER_WIDTH = 352;
@@ -82,23 +83,7 @@ export function EmojiPicker({ onSelect, onClose, anchor }: EmojiPickerProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    const onPress = (event: PointerEvent) => {
-      const target = event.target as Node | null;
-      if (host.current && target && !host.current.contains(target) && !anchor?.contains(target)) {
-        onClose();
-      }
-    };
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('pointerdown', onPress);
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('pointerdown', onPress);
-    };
-  }, [onClose, anchor]);
+  useDismiss(host, anchor, onClose);
 
   return (
     <div

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { gifAddress, searchGifs, type GifResult } from '../services/gifSearch';
 import { isAllowedHost, type GifService } from '../services/outsideServices';
+import { useDismiss } from '../hooks/useDismiss';
 
 const WIDTH = 330;
 const HEIGHT = 420;
@@ -49,23 +50,7 @@ export function GifPicker({ service, onSelect, onClose, anchor }: GifPickerProps
     };
   }, [service, query]);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    const onPress = (event: PointerEvent) => {
-      const target = event.target as Node | null;
-      if (panel.current && target && !panel.current.contains(target) && !anchor?.contains(target)) {
-        onClose();
-      }
-    };
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('pointerdown', onPress);
-    return () => {
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('pointerdown', onPress);
-    };
-  }, [onClose, anchor]);
+  useDismiss(panel, anchor, onClose);
 
   const shown = (results ?? []).filter((gif) => {
     try {
