@@ -85,11 +85,13 @@ describe('weekly check-in journey of the demo member', () => {
 
     await page.goto(`${demo.backend.url}/history`);
     await page.getByRole('heading', { name: 'Historique des check-ins' }).waitFor();
-    const week = page.getByRole('article').filter({ hasText: currentWeekLabel() });
+    // The page's own cards, not the wall panel's.
+    const history = page.getByRole('main');
+    const week = history.getByRole('article').filter({ hasText: currentWeekLabel() });
     await week.waitFor();
     await expect(week.getByTestId('history-score').innerText()).resolves.toBe('4.0');
     await expect(week.getAttribute('data-tone')).resolves.toBe('green');
-    const newest = await page.getByRole('article').first().innerText();
+    const newest = await history.getByRole('article').first().innerText();
     expect(newest).toContain(currentWeekLabel());
     await saveScreenshot(page, 'history');
 
