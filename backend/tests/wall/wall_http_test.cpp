@@ -332,6 +332,15 @@ TEST_F(WallHttp, RestrictedPostsReachOnlyTheirAudience) {
   outsider["authorUid"] = "u3";
   outsider["authorName"] = "Nora Vente";
   EXPECT_EQ(create("orgs/o1/wallPosts/private/comments/c2", outsider, "u3"), "permission-denied");
+
+  // Its thread is the audience's too: read by id, or listed, by someone outside it.
+  EXPECT_FALSE(data_at("orgs/o1/wallPosts/private/comments/c1", "u2").is_null());
+  EXPECT_EQ(code_of(call("get", {{"path", "orgs/o1/wallPosts/private/comments/c1"}}, "u3")),
+            "permission-denied");
+  const auto thread =
+      call("query", {{"query", {{"collection", "orgs/o1/wallPosts/private/comments"}}}}, "u3");
+  ASSERT_TRUE(thread.contains("documents")) << thread;
+  EXPECT_TRUE(thread["documents"].empty()) << thread;
 }
 
 TEST_F(WallHttp, CommentsAreCountedByTheBackendAndMentionsStayInTheOrganisation) {

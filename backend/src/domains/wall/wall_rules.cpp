@@ -103,6 +103,15 @@ Status read_post(const ReadContext& c) {
   return can_see_post(c.caller, *c.document.data) ? allow() : deny();
 }
 
+// A comment is as readable as its post: the thread of a post kept for some members stays theirs.
+Status read_comment(const ReadContext& c) {
+  if (c.reader == nullptr) return deny();
+  ASSIGN_OR_RETURN(const auto post,
+                   c.reader->get(org_path(c.params) + "/wallPosts/" + c.params.at("postId")));
+  if (!post.exists) return allow();  // a thread left behind by a deleted post
+  return can_see_post(c.caller, *post.data) ? allow() : deny();
+}
+
 Status create_post(const WriteContext& c) {
   const auto& data = data_after(c);
   RETURN_IF_ERROR(
@@ -225,10 +234,8 @@ std::vector<DocumentRules> wall_rules() {
        .create = create_post,
        .update = update_post,
        .remove = remove_post},
-      // Comments of a post restricted by `visibleToUids` are as readable as the post's id is
-      // known: only backend posts carry that list, and their threads hold nothing private.
       {.pattern = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}",
-       .read = any_member,
+       .read = read_comment,
        .list = any_member,
        .create = create_comment,
        .update = update_comment,
