@@ -1,13 +1,14 @@
 // Completes the static export: one HTML file per page address (a copy of the entry page, the
 // router picks the screen) and the not-found page for web deployments. The addresses come from the
 // feature areas' routes (app/pageTable.ts), loaded through Vite without rendering anything.
+// Usage: node scripts/export-pages.mjs [export folder, `out` by default]
 import { copyFile, mkdir, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 
 const appDir = join(dirname(fileURLToPath(import.meta.url)), '..');
-const outDir = join(appDir, 'out');
+const outDir = process.argv[2] ? resolve(process.argv[2]) : join(appDir, 'out');
 
 async function pageAddresses() {
   const vite = await createServer({

@@ -52,15 +52,19 @@ export function newDataDir(): string {
   return mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
 }
 
-/** Starts a server on a free port; it owns `dataDir` (a new empty one by default) and removes it on stop. */
+/**
+ * Starts a server on a free port serving `webRoot` (the built export by default); it owns `dataDir`
+ * (a new empty one by default) and removes it on stop.
+ */
 export async function startBackend(
   extraArgs: string[] = [],
   dataDir: string = newDataDir(),
+  webRoot: string = exportDir,
 ): Promise<RunningBackend> {
   const port = await freePort();
   const child = spawn(
     serverBinary(),
-    ['serve', '--port', String(port), '--web-root', exportDir, ...extraArgs],
+    ['serve', '--port', String(port), '--web-root', webRoot, ...extraArgs],
     { stdio: ['ignore', 'inherit', 'inherit'], env: { ...process.env, QUORVEL_DATA_DIR: dataDir } },
   );
   const url = `http://127.0.0.1:${port}`;

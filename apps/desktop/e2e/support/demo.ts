@@ -104,11 +104,11 @@ async function demoTemplate(): Promise<string> {
   return template;
 }
 
-/** A server of its own with a freshly seeded demo organisation. */
-export async function startDemoBackend(): Promise<RunningBackend> {
+/** A server of its own with a freshly seeded demo organisation (serving `webRoot` if given). */
+export async function startDemoBackend(webRoot?: string): Promise<RunningBackend> {
   const dataDir = newDataDir();
   cpSync(await demoTemplate(), dataDir, { recursive: true });
-  return startBackend([], dataDir);
+  return startBackend([], dataDir, webRoot);
 }
 
 export interface DemoRun {
