@@ -129,7 +129,8 @@ void Platform::register_domains(store::Store& store, store::TriggerRegistry& tri
                                   .public_url = settings_.public_url,
                                   .codes = *codes_,
                                   .pages = *pages_,
-                                  .remove_stored_files = std::move(remove_stored_files)});
+                                  .remove_stored_files = std::move(remove_stored_files),
+                                  .limiter = *limiter_});
   domains_ = std::make_unique<domains::DomainRegistry>(*domain_services_);
   domains::register_domains(*domains_);
 }

@@ -2,6 +2,7 @@
 // here once.
 #include "domains/registry.h"
 
+#include "domains/analysis/analysis_domain.h"
 #include "domains/mood/mood_domain.h"
 #include "domains/notifications/notifications_domain.h"
 #include "domains/people/people_domain.h"
@@ -20,6 +21,7 @@ void register_domains(DomainRegistry& registry) {
   register_notifications(registry);
   register_wall(registry);
   register_stats(registry);
+  register_analysis(registry);
   // Test-only scratch area, added when QUORVEL_TEST_SANDBOX=1.
   if (rules::test_sandbox_enabled()) rules::add_sandbox_rules(registry.rules());
 }

@@ -7,6 +7,7 @@
 #include "auth/account_pages.h"
 #include "auth/account_store.h"
 #include "auth/action_codes.h"
+#include "auth/rate_limiter.h"
 #include "domains/demo/demo_seed.h"
 #include "domains/people/member_data.h"
 #include "functions/callables.h"
@@ -40,6 +41,7 @@ struct DomainServices {
   // Removes every stored file under a prefix ending with "/", or the one file named; empty when
   // file storage is not running.
   std::function<Status(const std::string& prefix)> remove_stored_files;
+  auth::RateLimiter& limiter;  // throttles kept in the platform database (they survive restarts)
 };
 
 class DomainRegistry {

@@ -1,0 +1,19 @@
+#include "domains/analysis/analysis_domain.h"
+
+#include "common/clock.h"
+#include "domains/analysis/report_callables.h"
+#include "domains/analysis/report_rules.h"
+
+namespace quorvel::domains {
+
+void register_analysis(DomainRegistry& registry) {
+  registry.add_rules(rules::report_rules());
+  // Share records and cached analyses have no rule: the server's alone.
+  auto* services = registry.services();
+  if (services == nullptr) return;
+  functions::analysis::register_report_callables(services->callables, services->store,
+                                                 services->limiter, [] { return epoch_seconds(); });
+  functions::analysis::register_report_triggers(services->triggers, services->store);
+}
+
+}  // namespace quorvel::domains

@@ -1,0 +1,38 @@
+// The report callables:
+//   generateReport {orgId}                         administrators: the report of the last four
+//                                                  complete weeks, one per window (a retry or a
+//                                                  second call returns the same report)
+//   shareReport {orgId, reportId}                  administrators: draws a new password, returned
+//                                                  once; the previous one stops working
+//   verifyReportPassword {orgId, reportId, passwordHash}
+//                                                  public: the report's public fields when the
+//                                                  password matches, {accepted: false} otherwise —
+//                                                  the same for a wrong password, an unshared or
+//                                                  an unknown report; throttled per address and
+//                                                  per report, the throttle kept across restarts
+// Reports are read, listed and deleted by administrators through the documents
+// (report_rules.h); the password hash lives in orgs/{orgId}/reportShares/{reportId}, which no
+// client reads or writes.
+#pragma once
+
+#include "auth/rate_limiter.h"
+#include "functions/callables.h"
+#include "store/store.h"
+#include "store/triggers.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace quorvel::functions::analysis {
+
+// Failed checks allowed before the verification answers resource-exhausted.
+inline constexpr auth::RateRule kVerifyPerAddress{.window_seconds = 600, .max_events = 10};
+inline constexpr auth::RateRule kVerifyPerReport{.window_seconds = 3600, .max_events = 20};
+
+void register_report_callables(CallableRegistry& callables, store::Store& store,
+                               auth::RateLimiter& limiter, std::function<std::int64_t()> clock);
+
+// Removes a deleted report's share record.
+void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store);
+
+}  // namespace quorvel::functions::analysis
