@@ -1,6 +1,7 @@
 #include "domains/analysis/analysis_domain.h"
 
 #include "common/clock.h"
+#include "domains/analysis/ai_callable.h"
 #include "domains/analysis/report_callables.h"
 #include "domains/analysis/report_rules.h"
 
@@ -14,6 +15,9 @@ void register_analysis(DomainRegistry& registry) {
   functions::analysis::register_report_callables(services->callables, services->store,
                                                  services->limiter, [] { return epoch_seconds(); });
   functions::analysis::register_report_triggers(services->triggers, services->store);
+  functions::analysis::register_ai_callable(services->callables, services->store, services->limiter,
+                                            functions::analysis::AiSettings::from_environment(),
+                                            [] { return epoch_seconds(); });
 }
 
 }  // namespace quorvel::domains

@@ -18,9 +18,15 @@ namespace {
 using nlohmann::json;
 constexpr std::string_view kGlobal = "global";
 
+// Week ids reaching the builder are checked first (build_report); others come back unchanged.
 std::string week_before(std::string_view week, int back) {
   const auto parsed = rules::parse_week_key(week);
+  if (!parsed) return std::string(week);
   return rules::iso_week_of_day(rules::monday_of(*parsed) - std::int64_t{7} * back).key();
+}
+
+rules::IsoWeek parsed_week(std::string_view week) {
+  return rules::parse_week_key(week).value_or(rules::IsoWeek{});
 }
 
 std::optional<double> number_at(const json& data, const char* pointer) {
@@ -89,13 +95,11 @@ std::int64_t change(std::optional<double> now, std::optional<double> before) {
   return whole(*now) - whole(*before);
 }
 
-std::string week_number(std::string_view week) {
-  return std::to_string(rules::parse_week_key(week)->week);
-}
+std::string week_number(std::string_view week) { return std::to_string(parsed_week(week).week); }
 
 std::string report_title(const std::string& first, const std::string& last) {
-  const auto a = *rules::parse_week_key(first);
-  const auto b = *rules::parse_week_key(last);
+  const auto a = parsed_week(first);
+  const auto b = parsed_week(last);
   if (a.year == b.year) {
     return "Rapport CODIR — Semaines " + std::to_string(a.week) + " à " + std::to_string(b.week) +
            ", " + std::to_string(b.year);
@@ -280,18 +284,18 @@ Result<json> build_report(const ReportInputs& in) {
   }
   json services = json::array();
   for (const auto* service : listed) {
-    const auto score = service_health.at(service->id);
+    const double score = service_health.at(service->id).value_or(0);
     services.push_back({{"serviceId", service->id},
                         {"serviceName", service->name},
-                        {"healthScore", whole(*score)},
+                        {"healthScore", whole(score)},
                         {"healthScoreDelta", change(score, health(in, service->id, previous_last))},
                         {"participation", whole(mean_rate(in, service->id, last).value_or(0))},
                         {"alertsCount", alerts_of[service->id]},
                         {"childrenIds", children[service->id]}});
   }
 
-  const auto first_monday = rules::monday_of(*rules::parse_week_key(first));
-  const auto last_sunday = rules::monday_of(*last_parsed) + 6;
+  const auto first_monday = rules::monday_of(parsed_week(first));
+  const auto last_sunday = rules::monday_of(parsed_week(last)) + 6;
   const auto count = [](const json& list) { return static_cast<std::int64_t>(list.size()); };
   return json{{"title", report_title(first, last)},
               {"periodStart", french_date(first_monday)},

@@ -80,7 +80,7 @@ Result<ReportInputs> report_inputs(store::Store& store, const std::string& org_i
 Result<json> generate_report(store::Store& store, std::int64_t now, const CallContext& context,
                              const json& data) {
   ASSIGN_OR_RETURN(const auto org_id, payload_org(context, data));
-  RETURN_IF_ERROR(require_admin(store, org_id, context.caller->uid));
+  RETURN_IF_ERROR(require_admin(store, org_id, context.caller.value().uid));
   const auto last_week = stats::last_complete_week(now);
   const auto id = report_id(last_week);
   const json done = {{"success", true}, {"reportId", id}};
@@ -96,7 +96,7 @@ Result<json> generate_report(store::Store& store, std::int64_t now, const CallCo
   ASSIGN_OR_RETURN(const auto report, build_report(inputs));
   ASSIGN_OR_RETURN(auto fields, store::decode_map(report));
   fields["generatedAt"] = store::server_timestamp();
-  fields["generatedBy"] = store::Value(context.caller->uid);
+  fields["generatedBy"] = store::Value(context.caller.value().uid);
   store::WriteBatch batch;
   batch.create(report_path(org_id, id), std::move(fields));
   // A report made again after a deletion starts unshared.
@@ -108,7 +108,7 @@ Result<json> generate_report(store::Store& store, std::int64_t now, const CallCo
 
 Result<json> share_report(store::Store& store, const CallContext& context, const json& data) {
   ASSIGN_OR_RETURN(const auto org_id, payload_org(context, data));
-  RETURN_IF_ERROR(require_admin(store, org_id, context.caller->uid));
+  RETURN_IF_ERROR(require_admin(store, org_id, context.caller.value().uid));
   ASSIGN_OR_RETURN(const auto report_id, report_id_of(data));
   ASSIGN_OR_RETURN(const auto report, store.get(report_path(org_id, report_id)));
   if (!report.exists) return Status{Code::kNotFound, "Rapport introuvable."};
@@ -119,7 +119,7 @@ Result<json> share_report(store::Store& store, const CallContext& context, const
   const auto logo = store::text_of(org, "logoUrl");
   store::WriteBatch batch;
   batch.set(share_path(org_id, report_id), {{"passwordHash", store::Value(hash)},
-                                            {"sharedBy", store::Value(context.caller->uid)},
+                                            {"sharedBy", store::Value(context.caller.value().uid)},
                                             {"sharedAt", store::server_timestamp()}});
   batch.update(
       report_path(org_id, report_id),
@@ -192,7 +192,8 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
 }  // namespace
 
 void register_report_callables(CallableRegistry& callables, store::Store& store,
-                               auth::RateLimiter& limiter, std::function<std::int64_t()> clock) {
+                               auth::RateLimiter& limiter,
+                               const std::function<std::int64_t()>& clock) {
   callables.add("generateReport", Access::kSignedIn,
                 [&store, clock](const CallContext& context, const json& data) {
                   return generate_report(store, clock(), context, data);

@@ -30,7 +30,8 @@ inline constexpr auth::RateRule kVerifyPerAddress{.window_seconds = 600, .max_ev
 inline constexpr auth::RateRule kVerifyPerReport{.window_seconds = 3600, .max_events = 20};
 
 void register_report_callables(CallableRegistry& callables, store::Store& store,
-                               auth::RateLimiter& limiter, std::function<std::int64_t()> clock);
+                               auth::RateLimiter& limiter,
+                               const std::function<std::int64_t()>& clock);
 
 // Removes a deleted report's share record.
 void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store);
