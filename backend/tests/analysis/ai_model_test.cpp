@@ -138,7 +138,7 @@ TEST(RuleBasedAnalysis, HasTheModelsShapeAndReadsTheFigures) {
           {"Organiser un 1:1 avec les membres concernés", "Identifier les causes"}}}}}};
   const auto payload = analysis_payload("2025-W07", weekly, json(), json());
   ASSERT_TRUE(payload.has_value());
-  const auto analysis = fallback_analysis(*payload);
+  const auto analysis = fallback_analysis(payload.value_or(json()));
   // The rule-based answer goes through the same check as a model's.
   auto checked = parse_model_answer(completion(analysis.dump()));
   ASSERT_TRUE(checked.ok()) << checked.status().message();

@@ -2,9 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
-#include <set>
 
 namespace quorvel::functions::analysis {
 
@@ -44,12 +45,17 @@ std::optional<std::string> clean_text(const json& value, bool allow_empty = fals
   return out.substr(first, out.find_last_not_of(" \n") - first + 1);
 }
 
-std::optional<std::string> one_of(const json& value, const std::set<std::string>& allowed) {
-  if (!value.is_string() || !allowed.contains(value.get<std::string>())) return std::nullopt;
-  return value.get<std::string>();
+std::optional<std::string> one_of(const json& value,
+                                  std::initializer_list<std::string_view> allowed) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (std::find(allowed.begin(), allowed.end(), text) == allowed.end()) return std::nullopt;
+  return text;
 }
 
-const std::set<std::string> kConfidences{"low", "medium", "high"};
+std::optional<std::string> confidence_level(const json& value) {
+  return one_of(value, {"low", "medium", "high"});
+}
 
 Result<json> texts(const json& object, const char* field, bool required) {
   const auto it = object.find(field);
@@ -86,7 +92,7 @@ Result<json> key_signal(const json& item) {
   const auto type = one_of(item.value("type", json()), {"positive", "warning", "neutral"});
   const auto title = clean_text(item.value("title", json()));
   const auto description = clean_text(item.value("description", json()), true);
-  const auto confidence = one_of(item.value("confidence", json()), kConfidences);
+  const auto confidence = confidence_level(item.value("confidence", json()));
   if (!type || !title || !description || !confidence) return shape("keySignals");
   ASSIGN_OR_RETURN(auto evidence, texts(item, "evidence", false));
   return json{{"type", *type},
@@ -111,7 +117,7 @@ Result<json> recommendation(const json& item) {
   }
   const auto title = clean_text(item.value("title", json()));
   const auto horizon = item.value("horizon", json());
-  const auto confidence = one_of(item.value("confidence", json()), kConfidences);
+  const auto confidence = confidence_level(item.value("confidence", json()));
   const auto why = clean_text(item.value("why", json()));
   if (!title || !horizon.is_string() || !confidence || !why) return shape("recommendations");
   ASSIGN_OR_RETURN(auto how, texts(item, "how", true));
@@ -192,7 +198,7 @@ Result<json> parse_model_answer(std::string_view body) {
       json::parse(unfenced(answer.at(content_path).get<std::string>()), nullptr, false);
   if (analysis.is_discarded() || !analysis.is_object()) return shape("contenu non JSON");
   const auto summary = clean_text(analysis.value("summary", json()));
-  const auto confidence = one_of(analysis.value("overallConfidence", json()), kConfidences);
+  const auto confidence = confidence_level(analysis.value("overallConfidence", json()));
   if (!summary || !confidence) return shape("summary");
   ASSIGN_OR_RETURN(auto signals, list_of(analysis, "keySignals", key_signal));
   ASSIGN_OR_RETURN(auto dimensions, list_of(analysis, "dimensionAnalysis", dimension));

@@ -30,6 +30,10 @@ std::string share_path(const std::string& org_id, const std::string& report_id) 
   return "orgs/" + org_id + "/reportShares/" + report_id;
 }
 
+Status not_signed_in() {
+  return {Code::kUnauthenticated, "Vous devez être connecté pour effectuer cette action."};
+}
+
 json to_json(const store::Map& data) { return json::parse(store::encode_map(data)); }
 
 Result<std::string> report_id_of(const json& data) {
@@ -79,8 +83,10 @@ Result<ReportInputs> report_inputs(store::Store& store, const std::string& org_i
 
 Result<json> generate_report(store::Store& store, std::int64_t now, const CallContext& context,
                              const json& data) {
+  if (!context.caller) return not_signed_in();
+  const auto& uid = context.caller->uid;
   ASSIGN_OR_RETURN(const auto org_id, payload_org(context, data));
-  RETURN_IF_ERROR(require_admin(store, org_id, context.caller.value().uid));
+  RETURN_IF_ERROR(require_admin(store, org_id, uid));
   const auto last_week = stats::last_complete_week(now);
   const auto id = report_id(last_week);
   const json done = {{"success", true}, {"reportId", id}};
@@ -96,7 +102,7 @@ Result<json> generate_report(store::Store& store, std::int64_t now, const CallCo
   ASSIGN_OR_RETURN(const auto report, build_report(inputs));
   ASSIGN_OR_RETURN(auto fields, store::decode_map(report));
   fields["generatedAt"] = store::server_timestamp();
-  fields["generatedBy"] = store::Value(context.caller.value().uid);
+  fields["generatedBy"] = store::Value(uid);
   store::WriteBatch batch;
   batch.create(report_path(org_id, id), std::move(fields));
   // A report made again after a deletion starts unshared.
@@ -107,8 +113,10 @@ Result<json> generate_report(store::Store& store, std::int64_t now, const CallCo
 }
 
 Result<json> share_report(store::Store& store, const CallContext& context, const json& data) {
+  if (!context.caller) return not_signed_in();
+  const auto& uid = context.caller->uid;
   ASSIGN_OR_RETURN(const auto org_id, payload_org(context, data));
-  RETURN_IF_ERROR(require_admin(store, org_id, context.caller.value().uid));
+  RETURN_IF_ERROR(require_admin(store, org_id, uid));
   ASSIGN_OR_RETURN(const auto report_id, report_id_of(data));
   ASSIGN_OR_RETURN(const auto report, store.get(report_path(org_id, report_id)));
   if (!report.exists) return Status{Code::kNotFound, "Rapport introuvable."};
@@ -119,7 +127,7 @@ Result<json> share_report(store::Store& store, const CallContext& context, const
   const auto logo = store::text_of(org, "logoUrl");
   store::WriteBatch batch;
   batch.set(share_path(org_id, report_id), {{"passwordHash", store::Value(hash)},
-                                            {"sharedBy", store::Value(context.caller.value().uid)},
+                                            {"sharedBy", store::Value(uid)},
                                             {"sharedAt", store::server_timestamp()}});
   batch.update(
       report_path(org_id, report_id),
