@@ -2,8 +2,14 @@
 //
 //   node scripts/clang-tidy-cached.mjs <build-dir> <cache-dir> <file...>
 //
-// QUORVEL_CLANG_TIDY names the clang-tidy program (default `clang-tidy`), QUORVEL_TIDY_JOBS how
-// many run at once (default: one per processor).
+// Each file gets two passes over the checks .clang-tidy enables, as the reference clang-tidy
+// (QUORVEL_CLANG_TIDY, default `clang-tidy`) names them:
+// - the AST checks, by QUORVEL_CLANG_TIDY_AST (default `clang-tidy-22` when installed, else the
+//   reference), which skips system headers when matching and so takes half the time or less;
+// - the path-sensitive analyser (clang-analyzer-*), by the reference, on product code only: it is
+//   most of the cost, and on test and benchmark bodies it has nothing to add to the AST checks.
+// Naming the checks keeps the set the same whatever the newer program adds under the same globs.
+// QUORVEL_TIDY_JOBS: how many files at once (default: one per processor).
 //
 // A clean result is kept under a key made of clang-tidy's version, .clang-tidy, the file's compile
 // command (with the checkout's folder taken out) and the file's contents, together with the list of
@@ -30,6 +36,18 @@ if (!buildDir || !cacheDir) {
 }
 const jobs = Number(process.env.QUORVEL_TIDY_JOBS) || availableParallelism();
 const clangTidy = process.env.QUORVEL_CLANG_TIDY || 'clang-tidy';
+const installed = (program) => {
+  try {
+    execFileSync(program, ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+};
+const astTidy =
+  process.env.QUORVEL_CLANG_TIDY_AST || (installed('clang-tidy-22') ? 'clang-tidy-22' : clangTidy);
+/** Files the analyser runs on: product code, not tests or benchmarks. */
+const analysed = (file) => !/(^|\/)(tests|bench)\//.test(file);
 const tidyDir = join(buildDir, 'clang-tidy');
 mkdirSync(tidyDir, { recursive: true });
 mkdirSync(cacheDir, { recursive: true });
@@ -85,7 +103,9 @@ writeFileSync(
   ),
 );
 
-const tidyVersion = execFileSync(clangTidy, ['--version'], { encoding: 'utf8' });
+const tidyVersion = [clangTidy, astTidy]
+  .map((program) => execFileSync(program, ['--version'], { encoding: 'utf8' }))
+  .join('\n');
 
 /** The .clang-tidy files that configure a file: its folder's and every parent's up to the root. */
 function configFor(file) {
@@ -99,12 +119,38 @@ function configFor(file) {
 }
 const neutral = (text) => text.split(root).join('@ROOT@');
 
+/** The checks the configuration enables for a file, as the reference program lists them. */
+const checkLists = new Map();
+function checksFor(file) {
+  const config = configFor(file);
+  if (!checkLists.has(config)) {
+    const listed = execFileSync(clangTidy, ['--list-checks', '-p', tidyDir, file], {
+      cwd: root,
+      encoding: 'utf8',
+    })
+      .split('\n')
+      .filter((line) => /^\s+\S+$/.test(line))
+      .map((line) => line.trim());
+    checkLists.set(config, {
+      ast: listed.filter((check) => !check.startsWith('clang-analyzer-')),
+      analyzer: listed.filter((check) => check.startsWith('clang-analyzer-')),
+    });
+  }
+  return checkLists.get(config);
+}
+
 /** What a file's result depends on apart from its headers. */
 function fileKey(file) {
   const entry = commands.get(file);
   const args = entry ? entry.arguments.filter((arg) => arg !== entry.output) : ['(no command)'];
   return sha256(
-    [tidyVersion, configFor(file), neutral(entry?.directory ?? ''), neutral(args.join('\0'))]
+    [
+      tidyVersion,
+      configFor(file),
+      String(analysed(file)),
+      neutral(entry?.directory ?? ''),
+      neutral(args.join('\0')),
+    ]
       .concat(readFileSync(join(root, file)))
       .join('\0\0'),
   );
@@ -149,10 +195,10 @@ function rememberClean(key, headers) {
 }
 
 /**
- * Runs clang-tidy on one file. `-H` makes the compiler list every header it opens on standard
- * error, one per line after dots that show the nesting.
+ * Runs one clang-tidy pass on a file with the given checks. `-H` makes the compiler list every
+ * header it opens on standard error, one per line after dots that show the nesting.
  */
-function runTidy(file) {
+function runPass(program, checks, file, listHeaders) {
   return new Promise((done) => {
     // Through bash's `time`, which reports the processor time the check took (machine load
     // aside) as the last line of standard error.
@@ -162,7 +208,14 @@ function runTidy(file) {
         '-c',
         'TIMEFORMAT="cpu-seconds %U %S"; time "$@"',
         '_',
-        ...[clangTidy, '-p', tidyDir, '--quiet', '--warnings-as-errors=*', '--extra-arg=-H', file],
+        program,
+        '-p',
+        tidyDir,
+        '--quiet',
+        '--warnings-as-errors=*',
+        `--checks=-*,${checks.join(',')}`,
+        ...(listHeaders ? ['--extra-arg=-H'] : []),
+        file,
       ],
       { cwd: root, stdio: ['ignore', 'pipe', 'pipe'] },
     );
@@ -187,6 +240,21 @@ function runTidy(file) {
       done({ code, out, messages, headers, cpuSeconds });
     });
   });
+}
+
+/** Both passes on one file: the AST checks (which list the headers), then the analyser. */
+async function runTidy(file) {
+  const checks = checksFor(file);
+  const ast = await runPass(astTidy, checks.ast, file, true);
+  if (!analysed(file) || checks.analyzer.length === 0) return ast;
+  const analyzer = await runPass(clangTidy, checks.analyzer, file, false);
+  return {
+    code: ast.code || analyzer.code,
+    out: ast.out + analyzer.out,
+    messages: [...ast.messages, ...analyzer.messages],
+    headers: ast.headers,
+    cpuSeconds: ast.cpuSeconds + analyzer.cpuSeconds,
+  };
 }
 
 function entryDirectory(file) {

@@ -51,20 +51,27 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
     ASSERT_TRUE(store.ok());
     Documents documents(**store);
     const std::string member = "orgs/acme/users/leaving";
-    ASSERT_TRUE(documents
-                    .commit(json::array(
-                        {create_write(member + "/ledger/l1", {{"amount", 80}}),
-                         create_write(member + "/notifications/n1", {{"isRead", false}}),
-                         create_write(member + "/meta/wallReadStatus", {{"seen", json::object()}}),
-                         create_write(member + "/engagement/current", {{"score", 60}}),
-                         create_write("orgs/acme/managerScopes/leaving", {{"allServiceIds", {}}}),
-                         create_write("orgs/acme/wallPosts/p1", {{"authorUid", "leaving"},
-                                                                 {"authorName", "Leaving"},
-                                                                 {"authorPhotoURL", "x"},
-                                                                 {"text", "Bonne semaine"}}),
-                         create_write("orgs/acme/wallPosts/p2",
-                                      {{"authorUid", "staying"}, {"authorName", "Staying"}})}))
-                    .ok());
+    ASSERT_TRUE(
+        documents
+            .commit(json::array(
+                {create_write(member + "/ledger/l1", {{"amount", 80}}),
+                 create_write(member + "/notifications/n1", {{"isRead", false}}),
+                 create_write(member + "/meta/wallReadStatus", {{"seen", json::object()}}),
+                 create_write(member + "/engagement/current", {{"score", 60}}),
+                 create_write("orgs/acme/managerScopes/leaving", {{"allServiceIds", {}}}),
+                 create_write("orgs/acme/wallPosts/p1", {{"authorUid", "leaving"},
+                                                         {"authorName", "Leaving"},
+                                                         {"authorPhotoURL", "x"},
+                                                         {"text", "Bonne semaine"}}),
+                 create_write("orgs/acme/wallPosts/p2",
+                              {{"authorUid", "staying"}, {"authorName", "Staying"}}),
+                 create_write("orgs/acme/wallPosts/p2/comments/c1", {{"authorUid", "leaving"},
+                                                                     {"authorName", "Leaving"},
+                                                                     {"authorPhotoURL", "x"},
+                                                                     {"content", "Merci !"}}),
+                 create_write("orgs/acme/wallPosts/p2/comments/c2",
+                              {{"authorUid", "staying"}, {"authorName", "Staying"}})}))
+            .ok());
     (*store)->close();
   }
   server.restart();
@@ -100,6 +107,12 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
   EXPECT_TRUE((*post_by_leaver)["authorPhotoURL"].is_null());
   EXPECT_EQ((*post_by_leaver)["text"], "Bonne semaine");
   EXPECT_EQ((*documents.get("orgs/acme/wallPosts/p2").value())["authorName"], "Staying");
+  const auto comment_by_leaver = documents.get("orgs/acme/wallPosts/p2/comments/c1").value();
+  EXPECT_EQ((*comment_by_leaver)["authorName"], "Ancien membre");
+  EXPECT_TRUE((*comment_by_leaver)["authorPhotoURL"].is_null());
+  EXPECT_EQ((*comment_by_leaver)["content"], "Merci !");
+  EXPECT_EQ((*documents.get("orgs/acme/wallPosts/p2/comments/c2").value())["authorName"],
+            "Staying");
   EXPECT_TRUE(documents.get("orgs/acme/users/staying").value().has_value());
   (*store)->close();
 }

@@ -423,6 +423,20 @@ TEST_F(WallHttp, PostMentionsTellEachMemberOnce) {
   EXPECT_EQ(found[0]["data"]["parentId"], "p1");
   EXPECT_TRUE(mentions_of("u1").empty());
   EXPECT_TRUE(mentions_of("x1", "o2").empty());
+
+  // A reaction tells nobody; an edit tells whom it newly names, and nobody twice. Events are
+  // handled in commit order, so once the edit's notice is there the reaction's has been handled.
+  ASSERT_EQ(update("orgs/o1/wallPosts/p1", reaction("🎉", "u3", true), "u3"), "ok");
+  ASSERT_EQ(update("orgs/o1/wallPosts/p1",
+                   {field({"content"}, "Merci @Marc_Petit et @Nora_Vente !"),
+                    field({"updatedAt"}, kServerTime)},
+                   "u1"),
+            "ok");
+  for (int i = 0; i < 100 && mentions_of("u3").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(mentions_of("u3").size(), 1U);
+  EXPECT_EQ(mentions_of("u2").size(), 1U);
 }
 
 TEST_F(WallHttp, ReadStatusBelongsToItsMember) {

@@ -39,22 +39,37 @@ Status AccountDeletion::erase_member_documents(const std::string& org_id, const 
 Status AccountDeletion::anonymise(const std::string& org_id, const std::string& uid) {
   store::WriteBatch writes;
   for (const auto& reference : owned_.identity_references()) {
-    ASSIGN_OR_RETURN(auto documents,
-                     store::documents_in(store_, "orgs/" + org_id + "/" + reference.collection,
-                                         {store::field_equals(reference.uid_field, uid)}));
-    for (const auto& document : documents) {
-      const store::Map* data = store::data_of(document);
-      std::vector<std::pair<store::FieldPath, store::Value>> fields;
-      for (const auto& name : reference.name_fields) {
-        if (store::field_of(data, name) != nullptr) fields.push_back({{name}, kAnonymousName});
+    ASSIGN_OR_RETURN(const auto collections, collections_of(reference, org_id));
+    for (const auto& collection : collections) {
+      ASSIGN_OR_RETURN(
+          auto documents,
+          store::documents_in(store_, collection, {store::field_equals(reference.uid_field, uid)}));
+      for (const auto& document : documents) {
+        const store::Map* data = store::data_of(document);
+        std::vector<std::pair<store::FieldPath, store::Value>> fields;
+        for (const auto& name : reference.name_fields) {
+          if (store::field_of(data, name) != nullptr) fields.push_back({{name}, kAnonymousName});
+        }
+        for (const auto& photo : reference.photo_fields) {
+          if (store::field_of(data, photo) != nullptr) fields.push_back({{photo}, nullptr});
+        }
+        if (!fields.empty()) writes.update(document.path, std::move(fields));
       }
-      for (const auto& photo : reference.photo_fields) {
-        if (store::field_of(data, photo) != nullptr) fields.push_back({{photo}, nullptr});
-      }
-      if (!fields.empty()) writes.update(document.path, std::move(fields));
     }
   }
   return std::move(writes).commit_in_slices(store_, kWritesPerCommit);
+}
+
+Result<std::vector<std::string>> AccountDeletion::collections_of(
+    const domains::IdentityReference& reference, const std::string& org_id) {
+  const std::string top = "orgs/" + org_id + "/" + reference.collection;
+  if (reference.subcollection.empty()) return std::vector<std::string>{top};
+  ASSIGN_OR_RETURN(const auto parents, store::documents_in(store_, top));
+  std::vector<std::string> collections;
+  collections.reserve(parents.size());
+  for (const auto& parent : parents)
+    collections.push_back(parent.path + "/" + reference.subcollection);
+  return collections;
 }
 
 Status AccountDeletion::delete_account(const std::string& uid,

@@ -36,6 +36,9 @@ class AccountDeletion {
  private:
   Status erase_member_documents(const std::string& org_id, const std::string& uid);
   Status anonymise(const std::string& org_id, const std::string& uid);
+  // The collections a reference covers in the organisation.
+  Result<std::vector<std::string>> collections_of(const domains::IdentityReference& reference,
+                                                  const std::string& org_id);
 
   store::Store& store_;
   auth::AccountStore& accounts_;

@@ -8,14 +8,15 @@
 
 namespace quorvel::domains {
 
-// Where other documents carry a member's identity: in `collection` (under the organisation),
-// documents whose `uid_field` is the member get `name_fields` set to the anonymous name and
-// `photo_fields` set to null.
+// Where other documents carry a member's identity: in `collection` (under the organisation), or
+// in the `subcollection` of each of its documents when one is named, documents whose `uid_field`
+// is the member get `name_fields` set to the anonymous name and `photo_fields` set to null.
 struct IdentityReference {
   std::string collection;
   std::string uid_field;
   std::vector<std::string> name_fields;
   std::vector<std::string> photo_fields;
+  std::string subcollection = {};
 };
 
 class MemberData {

@@ -4,6 +4,8 @@
 #include "domains/wall/wall_demo.h"
 #include "domains/wall/wall_mentions.h"
 #include "domains/wall/wall_rules.h"
+#include "store/map_fields.h"
+#include "store/triggers.h"
 
 namespace quorvel::domains {
 
@@ -12,15 +14,29 @@ namespace {
 constexpr const char* kPost = "orgs/{orgId}/wallPosts/{postId}";
 constexpr const char* kComment = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}";
 
+// Whether a write gave the text its present form: a new post or comment, or an edit of its text
+// (not a reaction).
+Result<bool> wrote_text(const store::OutboxEvent& event) {
+  ASSIGN_OR_RETURN(const auto before, store::event_data(event.before));
+  ASSIGN_OR_RETURN(const auto after, store::event_data(event.after));
+  if (!before || !after) return true;
+  return store::text_of(&*before, "content") != store::text_of(&*after, "content");
+}
+
 void register_wall_triggers(store::Store& store, store::TriggerRegistry& triggers) {
   // Every handler works from the documents as they stand, so a replayed event changes nothing.
-  triggers.on("wall.post-mentions", kPost, store::kOnCreate,
-              [&store](const store::OutboxEvent& event) {
+  // Mentions are told once per member and item: an edit tells only those it newly names.
+  triggers.on("wall.post-mentions", kPost, store::kOnCreate | store::kOnUpdate,
+              [&store](const store::OutboxEvent& event) -> Status {
+                ASSIGN_OR_RETURN(const bool changed, wrote_text(event));
+                if (!changed) return Status::Ok();
                 return wall::notify_post_mentions(store, event.params.at("orgId"),
                                                   event.params.at("postId"));
               });
-  triggers.on("wall.comment-mentions", kComment, store::kOnCreate,
-              [&store](const store::OutboxEvent& event) {
+  triggers.on("wall.comment-mentions", kComment, store::kOnCreate | store::kOnUpdate,
+              [&store](const store::OutboxEvent& event) -> Status {
+                ASSIGN_OR_RETURN(const bool changed, wrote_text(event));
+                if (!changed) return Status::Ok();
                 return wall::notify_comment_mentions(store, event.params.at("orgId"),
                                                      event.params.at("postId"),
                                                      event.params.at("commentId"));
@@ -47,9 +63,11 @@ void register_wall_triggers(store::Store& store, store::TriggerRegistry& trigger
 
 void register_wall(DomainRegistry& registry) {
   for (auto& rules : rules::wall_rules()) registry.add_rules(std::move(rules));
-  // Posts stay when their author leaves, under an anonymous name.
+  // Posts and comments stay when their author leaves, under an anonymous name.
   registry.member_data().add_identity_reference(
       {"wallPosts", "authorUid", {"authorName"}, {"authorPhotoURL"}});
+  registry.member_data().add_identity_reference(
+      {"wallPosts", "authorUid", {"authorName"}, {"authorPhotoURL"}, "comments"});
   registry.add_demo_content(add_wall_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
