@@ -2,6 +2,7 @@
 // a crash between the check-in's commit and its trigger.
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/seeded_data.h"
 #include "support/server_process.h"
 #include "support/ws_client.h"
 
@@ -66,28 +67,13 @@ json checkin(const std::string& uid, const std::string& status, const Week& week
 class CheckinHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-checkin-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : std::vector<std::pair<std::string, json>>{
-             {"orgs/o1", {{"name", "Acme"}}},
-             {"orgs/o1/users/u1",
-              {{"pseudo", "Marie"},
-               {"primaryServiceId", "s1"},
-               {"teamId", "t1"},
-               {"dovoVodir", 0}}},
-             {"orgs/o1/users/u2",
-              {{"pseudo", "Zoé"}, {"primaryServiceId", "s1"}, {"teamId", "t1"}}},
-         }) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    store->reset();
+    data_dir_ = fresh_test_dir("checkin");
+    seed_documents(
+        data_dir_,
+        {{"orgs/o1", {{"name", "Acme"}}},
+         {"orgs/o1/users/u1",
+          {{"pseudo", "Marie"}, {"primaryServiceId", "s1"}, {"teamId", "t1"}, {"dovoVodir", 0}}},
+         {"orgs/o1/users/u2", {{"pseudo", "Zoé"}, {"primaryServiceId", "s1"}, {"teamId", "t1"}}}});
     token_u1_ = mint_token(data_dir_, "u1", "o1");
     token_u2_ = mint_token(data_dir_, "u2", "o1");
     week_ = week_of(static_cast<std::int64_t>(std::time(nullptr)));
@@ -110,9 +96,7 @@ class CheckinHttp : public ::testing::Test {
     return {answer.status, json::parse(answer.body, nullptr, false)};
   }
 
-  static std::string code_of(const json& answer) {
-    return answer.contains("error") ? answer["error"]["code"].get<std::string>() : "ok";
-  }
+  static std::string code_of(const json& answer) { return error_code(answer); }
 
   static json create(const std::string& path, const json& data) {
     return {{"op", "set"}, {"path", path}, {"data", data}, {"precondition", {{"exists", false}}}};
@@ -281,17 +265,9 @@ TEST_F(CheckinHttp, OwnershipComparesTheWholeUid) {
   // Uids may hold '_': member u1 must not reach the check-ins of member u1_x.
   const std::string key = week_.iso.key();
   const std::string theirs = "orgs/o1/checkins/u1_x_" + key;
-  {
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    auto data = checkin("u1_x", "working", week_);
-    data["submittedAt"] = timestamp(week_.start);
-    request.writes.push_back(
-        *store::decode_write({{"op", "set"}, {"path", theirs}, {"data", data}}));
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
-  }
+  auto data = checkin("u1_x", "working", week_);
+  data["submittedAt"] = timestamp(week_.start);
+  seed_documents(data_dir_, {{theirs, data}});
   start_server();
   const auto token_x = mint_token(data_dir_, "u1_x", "o1");
 

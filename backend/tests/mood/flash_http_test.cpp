@@ -1,12 +1,11 @@
 // Flash moods through a real server: the creation form's rules, answers refused for every bad
 // input and race (nothing credited, no count moved), exactly-once counting and reward, privacy
 // of individual answers, and closing at the poll's time, also across a restart.
-#include "store/store.h"
+#include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -80,10 +79,7 @@ json answer_of(const std::string& uid, const json& answer, const char* service =
 class FlashHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-flash-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
+    data_dir_ = fresh_test_dir("flash");
     std::vector<std::pair<std::string, json>> documents = {
         {"orgs/o1", {{"name", "Acme"}}},
         {"orgs/o1/services/sales", {{"name", "Ventes"}, {"parentId", nullptr}}},
@@ -118,17 +114,7 @@ class FlashHttp : public ::testing::Test {
     std::filesystem::remove_all(data_dir_);
   }
 
-  void seed(const std::vector<std::pair<std::string, json>>& documents) {
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
-  }
+  void seed(const SeedDocuments& documents) { seed_documents(data_dir_, documents); }
 
   void start_server() {
     server_ =
@@ -142,9 +128,7 @@ class FlashHttp : public ::testing::Test {
     return {answer.status, json::parse(answer.body, nullptr, false)};
   }
 
-  static std::string code_of(const json& answer) {
-    return answer.contains("error") ? answer["error"]["code"].get<std::string>() : "ok";
-  }
+  static std::string code_of(const json& answer) { return error_code(answer); }
 
   // The client's write of an answer: a plain set of responses/{uid}.
   std::string answer(const std::string& caller, const std::string& poll, const std::string& uid,

@@ -1,12 +1,10 @@
 // Who reads the statistics, through a real server: each reader's allowed scopes, and every forged
 // or foreign read and write refused. Individual check-ins and flash answers stay their authors'.
-#include "store/store.h"
-#include "store/value_codec.h"
+#include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -20,10 +18,8 @@ using nlohmann::json;
 class StatsRulesHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-stats-rules-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data_dir_);
-    const std::vector<std::pair<std::string, json>> documents = {
+    data_dir_ = fresh_test_dir("stats-rules");
+    SeedDocuments documents = {
         {"orgs/o1", {{"name", "Acme"}}},
         {"orgs/o2", {{"name", "Autre"}}},
         {"orgs/o1/services/sales", {{"name", "Ventes"}, {"parentId", nullptr}}},
@@ -42,22 +38,11 @@ class StatsRulesHttp : public ::testing::Test {
         {"orgs/o1/checkins/u1_2025-W10", {{"userId", "u1"}, {"weekKey", "2025-W10"}}},
         {"orgs/o1/zerezuzors/p1/responses/u1", {{"uid", "u1"}, {"answer", "yes"}}},
     };
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
     for (const char* id : {"pulse_global", "pulse_sales", "pulse_north", "pulse_tech",
                            "pulse_closed", "weekly_north_2025-W10", "analytics_tech"}) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"},
-                                {"path", std::string("orgs/o1/managerStats/") + id},
-                                {"data", {{"pulseScore", 60}}}}));
+      documents.emplace_back(std::string("orgs/o1/managerStats/") + id, json{{"pulseScore", 60}});
     }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
+    seed_documents(data_dir_, documents);
     for (const char* uid : {"a1", "m1", "m2", "m3", "u1", "gone"}) {
       tokens_[uid] = mint_token(data_dir_, uid, "o1");
     }
@@ -75,8 +60,7 @@ class StatsRulesHttp : public ::testing::Test {
     auto answer = http_request(
         server_->port(), "POST", "/v1/" + name, body.dump(),
         {"Content-Type: application/json", "Authorization: Bearer " + tokens_.at(uid)});
-    const auto data = json::parse(answer.body, nullptr, false);
-    return data.contains("error") ? data["error"]["code"].get<std::string>() : "ok";
+    return error_code(json::parse(answer.body, nullptr, false));
   }
 
   std::filesystem::path data_dir_;

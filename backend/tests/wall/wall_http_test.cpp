@@ -1,12 +1,11 @@
 // The mood wall through a real server: forged and foreign writes and reads refused (posts,
 // comments, reactions, read status), counts kept by the backend whatever the client sends, and
 // mentions reaching members of the same organisation only.
-#include "store/store.h"
+#include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -66,10 +65,7 @@ json reaction(const std::string& emoji, const std::string& uid, bool add) {
 class WallHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-wall-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
+    data_dir_ = fresh_test_dir("wall");
     const json stored_time = {{"$timestamp", {{"seconds", 1'700'000'000}, {"nanoseconds", 0}}}};
     seed({
         {"orgs/o1", {{"name", "Acme"}}},
@@ -115,17 +111,7 @@ class WallHttp : public ::testing::Test {
     std::filesystem::remove_all(data_dir_);
   }
 
-  void seed(const std::vector<std::pair<std::string, json>>& documents) {
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
-  }
+  void seed(const SeedDocuments& documents) { seed_documents(data_dir_, documents); }
 
   json call(const std::string& name, const json& body, const std::string& uid) {
     auto answer = http_request(
@@ -134,9 +120,7 @@ class WallHttp : public ::testing::Test {
     return json::parse(answer.body, nullptr, false);
   }
 
-  static std::string code_of(const json& answer) {
-    return answer.contains("error") ? answer["error"]["code"].get<std::string>() : "ok";
-  }
+  static std::string code_of(const json& answer) { return error_code(answer); }
 
   std::string commit(const json& write, const std::string& uid) {
     return code_of(call("commit", {{"writes", {write}}}, uid));
