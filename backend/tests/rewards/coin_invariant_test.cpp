@@ -5,6 +5,7 @@
 // acknowledged movement is there exactly once, and a movement refused every time is not.
 #include "people/admin_cli.h"
 #include "people/http_json.h"
+#include "rewards/wallet_books.h"
 #include "rules/iso_week.h"
 #include "store/store.h"
 #include "support/documents.h"
@@ -42,20 +43,6 @@ struct Outcome {
   bool refused = false;       // some send answered failed-precondition
   bool unanswered = false;    // some send got no answer (the server was down or died)
 };
-
-// One POST; nothing when no answer came back.
-std::optional<json> send(std::uint16_t port, const std::string& target, const json& body,
-                         const std::string& token) {
-  try {
-    const auto answer =
-        http_request(port, "POST", target, body.dump(),
-                     {"Content-Type: application/json", "Authorization: Bearer " + token});
-    if (answer.status == 503) return std::nullopt;
-    return json::parse(answer.body, nullptr, false);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 json checkin_write(const std::string& uid) {
   const auto week = rules::iso_week_of_day(static_cast<std::int64_t>(std::time(nullptr)) / kDay);
@@ -116,7 +103,7 @@ TEST(CoinInvariant, ConcurrentRetriedMovementsAcrossAKill) {
         const int sends = 1 + static_cast<int>(random() % 3);
         for (int s = 0; s < sends; ++s) {
           // A send without an answer is sent again (the client's retry), up to three in all.
-          auto answer = send(port, "/functions/adjustCoins", body, token);
+          auto answer = send_once(port, "/functions/adjustCoins", body, token);
           ++sent;
           if (!answer) {
             outcome.unanswered = true;
@@ -139,8 +126,8 @@ TEST(CoinInvariant, ConcurrentRetriedMovementsAcrossAKill) {
     for (int i = 0; i < kMembers; ++i) {
       // Sent again until answered (a refusal of the second send means the first one committed).
       for (int attempt = 0; attempt < 100; ++attempt) {
-        auto answer = send(port, "/v1/commit", {{"writes", {checkin_write(member(i))}}},
-                           tokens.at(member(i)));
+        auto answer = send_once(port, "/v1/commit", {{"writes", {checkin_write(member(i))}}},
+                                tokens.at(member(i)));
         if (answer) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
@@ -173,23 +160,8 @@ TEST(CoinInvariant, ConcurrentRetriedMovementsAcrossAKill) {
   int acknowledged = 0;
   for (int i = 0; i < kMembers; ++i) {
     const auto uid = member(i);
-    const auto profile = documents.get("orgs/acme/users/" + uid);
-    const auto wallet = documents.get("orgs/acme/wallets/" + uid);
-    const auto ledger = documents.list("orgs/acme/users/" + uid + "/ledger");
-    ASSERT_TRUE(profile.ok() && wallet.ok() && ledger.ok());
-    std::int64_t sum = 0;
-    std::map<std::string, std::int64_t> entries;
-    for (const auto& entry : *ledger) {
-      const auto type = entry.data["type"].get<std::string>();
-      const auto amount = entry.data["amount"].get<std::int64_t>();
-      const bool credit = type == "earn" || type == "transfer_in";
-      sum += credit ? amount : -amount;
-      entries[entry.id] = credit ? amount : -amount;
-    }
-    const auto balance = (**profile)["dovoVodir"].get<std::int64_t>();
-    EXPECT_EQ((**wallet)["balance"].get<std::int64_t>(), balance) << uid;
-    EXPECT_EQ(balance, sum) << uid;
-    EXPECT_GE(balance, 0) << uid;
+    const auto books = expect_wallet_invariant(documents, "acme", uid);
+    const auto& entries = books.entries;
     EXPECT_EQ(entries.count("checkin_" + uid + "_" +
                             rules::iso_week_of_day(std::time(nullptr) / kDay).key()),
               1U)

@@ -169,6 +169,12 @@ bool is_credit(LedgerType type) {
   return type == LedgerType::kEarn || type == LedgerType::kTransferIn;
 }
 
+Result<CoinReceipt> plan_movement(store::TransactionRound& round, const CoinMovement& movement) {
+  if (auto invalid = validate(movement); !invalid.ok()) return invalid;
+  ASSIGN_OR_RETURN(const Paths paths, paths_of(movement));
+  return plan(round, movement, paths);
+}
+
 Result<CoinReceipt> move_coins(store::Store& store, const CoinMovement& movement) {
   if (auto invalid = validate(movement); !invalid.ok()) return invalid;
   ASSIGN_OR_RETURN(const Paths paths, paths_of(movement));

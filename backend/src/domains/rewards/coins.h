@@ -17,6 +17,7 @@
 #pragma once
 
 #include "common/status.h"
+#include "store/run_transaction.h"
 #include "store/store.h"
 
 #include <cstdint>
@@ -60,5 +61,11 @@ struct CoinReceipt {
 // not-found (no member profile), failed-precondition (balance too low; details carry `balance`
 // and `amount`), aborted (still conflicting after many attempts), or the store's error.
 Result<CoinReceipt> move_coins(store::Store& store, const CoinMovement& movement);
+
+// The same movement planned inside a caller's transaction round, so that a feature commits its
+// coins together with its own documents (a gift's debit, credit and status in one commit). Same
+// checks and errors; on an error nothing is queued. At most one movement per member per round:
+// a second one would not see the first one's balance.
+Result<CoinReceipt> plan_movement(store::TransactionRound& round, const CoinMovement& movement);
 
 }  // namespace quorvel::functions::rewards

@@ -69,13 +69,11 @@ void register_rewards(DomainRegistry& registry) {
   registry.add_indexed_field("type");
 
   registry.add_demo_content(add_rewards_demo);
-  // A member's coins go with their account; gifts keep their amounts, not their names.
+  // A member's coins go with their account (gifts: domains/gifts).
   auto& owned = registry.member_data();
   owned.add_member_collection("ledger");
   owned.add_member_collection("coinEvents");
   owned.add_document_named_by_uid("wallets");
-  owned.add_identity_reference({"gifts", "senderId", {"senderName"}, {"senderPhotoURL"}});
-  owned.add_identity_reference({"gifts", "receiverId", {"receiverName"}, {"receiverPhotoURL"}});
 
   auto* services = registry.services();
   if (services == nullptr) return;

@@ -46,7 +46,10 @@ bool same(const store::Value* stored, const store::Map& wanted) {
 
 Status recount_comments(store::Store& store, const std::string& org_id,
                         const std::string& post_id) {
-  const std::string path = post_path(org_id, post_id);
+  return recount_item_comments(store, post_path(org_id, post_id));
+}
+
+Status recount_item_comments(store::Store& store, const std::string& path) {
   ASSIGN_OR_RETURN(const auto comments_query, store::collection_query(path + "/comments"));
   auto done =
       store::run_transaction<bool>(store, [&](store::TransactionRound& round) -> Result<bool> {

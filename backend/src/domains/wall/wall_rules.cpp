@@ -177,16 +177,18 @@ Status remove_post(const WriteContext& c) {
   return remove_own(c);
 }
 
-Status create_comment(const WriteContext& c) {
+// A comment of the item at orgs/{orgId}/{collection}/{item_param}, whose `parentType` is
+// `parent_type`, by a member who may see that item.
+Status create_comment(const WriteContext& c, const CommentedItem& item) {
   const auto& data = data_after(c);
   RETURN_IF_ERROR(check_keys(
       data, {"id", "orgId", "parentType", "parentId", "authorUid", "authorName", "authorPhotoURL",
              "content", "imageURL", "reactions", "reactionCounts", "createdAt"}));
-  const auto& post_id = c.params.at("postId");
+  const auto& item_id = c.params.at(item.item_param);
   if (!equals_text(get(data, "id"), c.params.at("commentId")) ||
       !equals_text(get(data, "orgId"), c.params.at("orgId")) ||
-      !equals_text(get(data, "parentType"), "post") ||
-      !equals_text(get(data, "parentId"), post_id)) {
+      !equals_text(get(data, "parentType"), item.parent_type) ||
+      !equals_text(get(data, "parentId"), item_id)) {
     return deny("Identifiant, organisation ou parent incohérents.");
   }
   RETURN_IF_ERROR(check_content(data, "Le commentaire doit contenir du texte ou une image",
@@ -197,10 +199,19 @@ Status create_comment(const WriteContext& c) {
     if (value != nullptr && !is_empty_map(value)) return deny("Un commentaire naît sans réaction.");
   }
   if (!is_commit_time(c.change, {"createdAt"})) return deny("createdAt est l'heure du serveur.");
-  ASSIGN_OR_RETURN(const auto post, c.view.get(org_path(c.params) + "/wallPosts/" + post_id));
-  if (!post.exists) return {Code::kNotFound, "Ce post n'existe plus."};
-  if (!can_see_post(c.caller, *post.data)) return deny();
+  ASSIGN_OR_RETURN(const auto parent,
+                   c.view.get(org_path(c.params) + "/" + item.collection + "/" + item_id));
+  if (!parent.exists) return {Code::kNotFound, "Cet élément n'existe plus."};
+  if (!item.can_see(c.caller, *parent.data)) return deny();
   return check_author(c, "Utilisateur");
+}
+
+CommentedItem wall_post_item() {
+  return {.pattern = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}",
+          .collection = "wallPosts",
+          .item_param = "postId",
+          .parent_type = "post",
+          .can_see = can_see_post};
 }
 
 Status update_comment(const WriteContext& c) {
@@ -237,7 +248,8 @@ std::vector<DocumentRules> wall_rules() {
       {.pattern = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}",
        .read = read_comment,
        .list = any_member,
-       .create = create_comment,
+       .create = [item =
+                      wall_post_item()](const WriteContext& c) { return create_comment(c, item); },
        .update = update_comment,
        .remove = remove_own},
       {.pattern = "orgs/{orgId}/users/{uid}/meta/wallReadStatus",
@@ -246,6 +258,35 @@ std::vector<DocumentRules> wall_rules() {
        .update = write_read_status,
        .remove = owner()},
   };
+}
+
+DocumentRules comment_rules_for(CommentedItem item) {
+  const std::string item_param = item.item_param;
+  const std::string collection = item.collection;
+  auto visible = item.can_see;
+  // A comment is read by those who may see its item (looked up, so a private item's thread
+  // stays between the members it names).
+  auto read = [item_param, collection, visible](const ReadContext& c) -> Status {
+    if (c.reader == nullptr) return deny();
+    auto parent =
+        c.reader->get(org_path(c.params) + "/" + collection + "/" + c.params.at(item_param));
+    if (!parent.ok() || !parent->exists) return deny();
+    return visible(c.caller, *parent->data) ? allow() : deny();
+  };
+  auto update = [item_param, collection, visible](const WriteContext& c) -> Status {
+    ASSIGN_OR_RETURN(const auto parent, c.view.get(org_path(c.params) + "/" + collection + "/" +
+                                                   c.params.at(item_param)));
+    if (!parent.exists || !visible(c.caller, *parent.data)) return deny();
+    return update_comment(c);
+  };
+  std::string pattern = item.pattern;
+  return {
+      .pattern = std::move(pattern),
+      .read = std::move(read),
+      .list = any_member,
+      .create = [item = std::move(item)](const WriteContext& c) { return create_comment(c, item); },
+      .update = std::move(update),
+      .remove = remove_own};
 }
 
 }  // namespace quorvel::rules
