@@ -31,12 +31,19 @@ bool own_folder(const auth::Caller& caller, const Params& params) {
   return is_member_of(caller, params.at("orgId")) && caller.uid == params.at("uid");
 }
 
-// Paths for contest images and team-gift pictures join this table with their own limits.
-const std::array<PathRule, 1>& path_rules() {
-  static const std::array<PathRule, 1> rules{{
+// Paths for contest images join this table with their own limits.
+const std::array<PathRule, 2>& path_rules() {
+  static const std::array<PathRule, 2> rules{{
       {"orgs/{orgId}/users/{uid}/avatar/**",
        kMaxAvatarBytes,
        {"image/jpeg", "image/png", "image/webp", "image/gif"},
+       own_folder},
+      // A cagnotte contribution's photo or video, in the contributor's folder under the pot (the
+      // contribution itself checks that the member may contribute).
+      {"orgs/{orgId}/teamGifts/{teamGiftId}/contributions/{uid}/{file}",
+       kMaxContributionMediaBytes,
+       {"image/jpeg", "image/png", "image/webp", "image/gif", "image/heic", "video/mp4",
+        "video/webm", "video/quicktime"},
        own_folder},
   }};
   return rules;

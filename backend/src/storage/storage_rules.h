@@ -15,6 +15,8 @@ namespace quorvel::storage {
 
 // Largest avatar, in bytes.
 inline constexpr std::uint64_t kMaxAvatarBytes = std::uint64_t{10} * 1024 * 1024;
+// Largest photo or video of a cagnotte contribution, in bytes.
+inline constexpr std::uint64_t kMaxContributionMediaBytes = std::uint64_t{50} * 1024 * 1024;
 // What one member may keep in their folder orgs/{orgId}/users/{uid}/, all files together.
 inline constexpr std::uint64_t kMemberQuotaBytes = std::uint64_t{50} * 1024 * 1024;
 

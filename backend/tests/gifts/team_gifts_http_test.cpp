@@ -224,3 +224,42 @@ TEST_F(GiftsHttp, ThanksWaitForTheSendingAndContributionsStopAtTheDeadline) {
 
 }  // namespace
 }  // namespace quorvel::testing
+
+namespace quorvel::testing {
+namespace {
+
+TEST_F(GiftsHttp, AContributionCarriesAPhotoOrVideoOfTheContributorsOwnFolder) {
+  const std::string pot = "orgs/o1/teamGifts/p3";
+  ASSERT_EQ(create(pot, pot_form(std::time(nullptr) + 7 * 86400), "u1"), "ok");
+  await(pot, "u1", [](const json& p) { return p.is_object() && p["status"] == "active"; });
+  const auto upload = [&](const std::string& uid, const std::string& name,
+                          const std::string& type) {
+    return http_request(server_->port(), "POST", "/v1/storage/upload?name=" + name, "bytes",
+                        {"Authorization: Bearer " + tokens_.at(uid), "Content-Type: " + type});
+  };
+  const std::string mine = "orgs%2Fo1%2FteamGifts%2Fp3%2Fcontributions%2Fu2%2Fcontribution_1.mp4";
+  EXPECT_EQ(upload("u1", mine, "video/mp4").status, 403) << "another member's folder";
+  EXPECT_EQ(upload("u2", mine, "text/html").status, 400) << "neither photo nor video";
+  EXPECT_EQ(upload("u2", mine, "application/octet-stream").status, 400);
+  const auto stored = upload("u2", mine, "video/mp4");
+  ASSERT_EQ(stored.status, 200) << stored.body;
+  const auto answer = json::parse(stored.body);
+  const std::string url = answer.value("downloadURL", answer.value("downloadUrl", ""));
+  ASSERT_FALSE(url.empty()) << stored.body;
+
+  auto data = contribution("p3", 5, "En vidéo !");
+  data["mediaURL"] = url;
+  data["mediaPath"] = "orgs/o1/teamGifts/p3/contributions/u2/contribution_1.mp4";
+  data["mediaType"] = "video";
+  auto forged = data;
+  forged["mediaPath"] = "orgs/o1/users/u2/avatar/a.png";
+  EXPECT_EQ(code_of(function("contributeToTeamGift", forged, "u2")), "invalid-argument");
+  const auto accepted = function("contributeToTeamGift", data, "u2");
+  EXPECT_EQ(code_of(accepted), "ok") << accepted << url;
+  const auto entry = data_at(pot + "/contributions/u2", "u1");
+  EXPECT_EQ(entry["mediaURL"], url);
+  EXPECT_EQ(entry["mediaType"], "video");
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -12,11 +12,12 @@
 #include "common/status.h"
 #include "store/store.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quorvel::domains::gifts {
 
-enum class GiftOutcome { kCompleted, kFailed, kAlreadyProcessed, kMissing };
+enum class GiftOutcome : std::uint8_t { kCompleted, kFailed, kAlreadyProcessed, kMissing };
 
 Result<GiftOutcome> complete_gift(store::Store& store, const std::string& org_id,
                                   const std::string& gift_id);

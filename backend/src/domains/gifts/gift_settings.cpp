@@ -27,7 +27,7 @@ std::string utc_day(std::int64_t seconds) {
   std::tm parts{};
   gmtime_r(&time, &parts);
   char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  (void)std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
   return text;
 }
 

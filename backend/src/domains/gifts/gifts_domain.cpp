@@ -8,6 +8,7 @@
 #include "domains/gifts/team_gift_rules.h"
 #include "domains/gifts/team_gifts.h"
 #include "domains/wall/wall_counts.h"
+#include "storage/storage_api.h"
 #include "store/map_fields.h"
 
 namespace quorvel::domains {
@@ -65,10 +66,10 @@ void register_team_gift_work(DomainServices& services) {
                          }
                          return Status::Ok();
                        });
-  std::optional<std::string> public_url;
-  if (!services.public_url.empty()) public_url = services.public_url;
+  // Media addresses are the storage's own: built on its public address when one is set.
   gifts::register_team_gift_callables(
-      services.callables, store, [] { return epoch_seconds(); }, std::move(public_url));
+      services.callables, store, [] { return epoch_seconds(); },
+      storage::public_url_from_environment());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ std::string trimmed(const std::string& text) {
 
 Result<Contribution> read_contribution(const CallContext& context, const nlohmann::json& data,
                                        const std::optional<std::string>& public_url) {
+  if (!context.caller) return Status{Code::kUnauthenticated, "Connexion requise."};
   ASSIGN_OR_RETURN(auto pot, pot_of(context, data));
   Contribution c{
       .org_id = std::move(pot.first), .pot_id = std::move(pot.second), .uid = context.caller->uid};
@@ -80,7 +81,7 @@ void register_team_gift_callables(functions::CallableRegistry& callables, store:
                                   std::optional<std::string> public_url) {
   callables.add(
       "contributeToTeamGift", functions::Access::kSignedIn,
-      [&store, clock, public_url = std::move(public_url)](
+      [&store, clock = std::move(clock), public_url = std::move(public_url)](
           const CallContext& context, const nlohmann::json& data) -> Result<nlohmann::json> {
         ASSIGN_OR_RETURN(const auto contribution, read_contribution(context, data, public_url));
         if (auto done = contribute(store, contribution, clock()); !done.ok()) return done;

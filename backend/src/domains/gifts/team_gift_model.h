@@ -1,9 +1,9 @@
 // The team gift's vocabulary, shared by its rules and its backend work.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,31 +17,38 @@ inline constexpr std::int64_t kMaxContribution = 500;  // coins
 inline constexpr std::uint64_t kMaxMediaBytes = std::uint64_t{50} * 1024 * 1024;
 
 // Every field of a new pot, as its organiser's client writes it.
-inline const std::set<std::string, std::less<>> kTeamGiftFields = {"orgId",
-                                                                   "organizerUid",
-                                                                   "organizerName",
-                                                                   "organizerPhotoURL",
-                                                                   "beneficiaryUid",
-                                                                   "beneficiaryName",
-                                                                   "beneficiaryPhotoURL",
-                                                                   "name",
-                                                                   "occasionType",
-                                                                   "introMessage",
-                                                                   "audienceType",
-                                                                   "audienceServiceIds",
-                                                                   "audienceUserIds",
-                                                                   "targetUids",
-                                                                   "targetCount",
-                                                                   "totalAmount",
-                                                                   "contributionCount",
-                                                                   "status",
-                                                                   "deadline",
-                                                                   "reminderSent",
-                                                                   "sendProcessed",
-                                                                   "closedAt",
-                                                                   "sentAt",
-                                                                   "createdAt",
-                                                                   "updatedAt"};
+inline constexpr std::array<std::string_view, 25> kTeamGiftFields = {"orgId",
+                                                                     "organizerUid",
+                                                                     "organizerName",
+                                                                     "organizerPhotoURL",
+                                                                     "beneficiaryUid",
+                                                                     "beneficiaryName",
+                                                                     "beneficiaryPhotoURL",
+                                                                     "name",
+                                                                     "occasionType",
+                                                                     "introMessage",
+                                                                     "audienceType",
+                                                                     "audienceServiceIds",
+                                                                     "audienceUserIds",
+                                                                     "targetUids",
+                                                                     "targetCount",
+                                                                     "totalAmount",
+                                                                     "contributionCount",
+                                                                     "status",
+                                                                     "deadline",
+                                                                     "reminderSent",
+                                                                     "sendProcessed",
+                                                                     "closedAt",
+                                                                     "sentAt",
+                                                                     "createdAt",
+                                                                     "updatedAt"};
+
+inline bool is_team_gift_field(std::string_view key) {
+  for (const auto field : kTeamGiftFields) {
+    if (field == key) return true;
+  }
+  return false;
+}
 
 inline bool is_occasion(std::string_view key) {
   return key == "birthday" || key == "farewell" || key == "birth" || key == "congratulations" ||

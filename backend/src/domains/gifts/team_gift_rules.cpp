@@ -84,10 +84,10 @@ Status check_initial_values(const store::Map& data) {
 Status create_pot(const WriteContext& c) {
   const auto& data = *c.change.after.data;
   for (const auto& [key, value] : data) {
-    if (!kTeamGiftFields.contains(key)) return deny("Champ non permis : " + key);
+    if (!is_team_gift_field(key)) return deny("Champ non permis : " + key);
   }
   for (const auto& key : kTeamGiftFields) {
-    if (!data.contains(key)) return deny("Champ manquant : " + key);
+    if (!data.contains(key)) return deny("Champ manquant : " + std::string(key));
   }
   if (!equals_text(get(data, "orgId"), c.params.at("orgId"))) {
     return deny("Organisation incohérente.");
