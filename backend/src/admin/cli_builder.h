@@ -23,5 +23,6 @@ void add_check_command(CLI::App* admin, const CliBuilder& cli);
 void add_notify_command(CLI::App* admin, const CliBuilder& cli);
 void add_flash_command(CLI::App* admin, const CliBuilder& cli);
 void add_stats_command(CLI::App* admin, const CliBuilder& cli);
+void add_backup_commands(CLI::App* admin, const CliBuilder& cli);
 
 }  // namespace quorvel::admin

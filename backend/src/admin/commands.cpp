@@ -84,6 +84,7 @@ Commands::Commands(CLI::App& app) {
   add_notify_command(admin, cli);
   add_flash_command(admin, cli);
   add_stats_command(admin, cli);
+  add_backup_commands(admin, cli);
 
   auto* seed = cli.command(&app, "seed-demo",
                            "Create the demo organisation (idempotent). The demo accounts' password "
