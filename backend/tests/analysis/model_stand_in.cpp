@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace quorvel::testing {
 
@@ -65,13 +66,17 @@ void respond(int client, int status, const std::string& body) {
 
 ModelStandIn::ModelStandIn() {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listener_ < 0) throw std::runtime_error("stand-in: no socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 16);
   socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 16) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("stand-in: cannot listen");
+  }
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
@@ -141,7 +146,8 @@ void ModelStandIn::answer(int client) {
     case Mode::kWrongShape:
       return respond(client, 200, completion(R"({"analysis": "tout va bien", "score": 12})"));
     case Mode::kHuge:
-      return respond(client, 200, completion(analysis_text(std::string(10 * 1024 * 1024, 'a'))));
+      return respond(client, 200,
+                     completion(analysis_text(std::string(std::size_t{10} * 1024 * 1024, 'a'))));
   }
 }
 

@@ -9,6 +9,15 @@ namespace quorvel::domains {
 
 void register_analysis(DomainRegistry& registry) {
   registry.add_rules(rules::report_rules());
+  // The demo organisation opens with the report of its last four weeks (after the weekly close
+  // the stats domain runs first).
+  registry.add_demo_content([](demo::DemoSeed& seed) {
+    seed.after_commit([&store = seed.store(), now = seed.now()]() -> Status {
+      auto written = functions::analysis::write_report(store, demo::kDemoOrgId, now, "demo");
+      return written.ok() ? Status::Ok() : written.status();
+    });
+    return Status::Ok();
+  });
   // Share records and cached analyses have no rule: the server's alone.
   auto* services = registry.services();
   if (services == nullptr) return;

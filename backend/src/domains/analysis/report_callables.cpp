@@ -87,29 +87,8 @@ Result<json> generate_report(store::Store& store, std::int64_t now, const CallCo
   const auto& uid = context.caller->uid;
   ASSIGN_OR_RETURN(const auto org_id, payload_org(context, data));
   RETURN_IF_ERROR(require_admin(store, org_id, uid));
-  const auto last_week = stats::last_complete_week(now);
-  const auto id = report_id(last_week);
-  const json done = {{"success", true}, {"reportId", id}};
-  ASSIGN_OR_RETURN(const auto existing, store.get(report_path(org_id, id)));
-  if (existing.exists) return done;  // one report per window: a retry finds its own
-  // The week's statistics, when the hourly close has not written them yet.
-  ASSIGN_OR_RETURN(const auto run, store.get("orgs/" + org_id + "/statsRuns/" + last_week));
-  if (!run.exists) {
-    auto written = stats::run_statistics(store, org_id, last_week, stats::kHistoryWeeks);
-    if (!written.ok()) return written.status();
-  }
-  ASSIGN_OR_RETURN(const auto inputs, report_inputs(store, org_id, last_week));
-  ASSIGN_OR_RETURN(const auto report, build_report(inputs));
-  ASSIGN_OR_RETURN(auto fields, store::decode_map(report));
-  fields["generatedAt"] = store::server_timestamp();
-  fields["generatedBy"] = store::Value(uid);
-  store::WriteBatch batch;
-  batch.create(report_path(org_id, id), std::move(fields));
-  // A report made again after a deletion starts unshared.
-  batch.remove(share_path(org_id, id));
-  auto committed = std::move(batch).commit(store);
-  if (!committed.ok() && committed.code() != Code::kAlreadyExists) return committed;
-  return done;
+  ASSIGN_OR_RETURN(const auto id, write_report(store, org_id, now, uid));
+  return json{{"success", true}, {"reportId", id}};
 }
 
 Result<json> share_report(store::Store& store, const CallContext& context, const json& data) {
@@ -198,6 +177,32 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
 }
 
 }  // namespace
+
+Result<std::string> write_report(store::Store& store, const std::string& org_id, std::int64_t now,
+                                 const std::string& generated_by) {
+  const auto last_week = stats::last_complete_week(now);
+  const auto id = report_id(last_week);
+  ASSIGN_OR_RETURN(const auto existing, store.get(report_path(org_id, id)));
+  if (existing.exists) return id;  // one report per window: a retry finds its own
+  // The week's statistics, when the hourly close has not written them yet.
+  ASSIGN_OR_RETURN(const auto run, store.get("orgs/" + org_id + "/statsRuns/" + last_week));
+  if (!run.exists) {
+    auto written = stats::run_statistics(store, org_id, last_week, stats::kHistoryWeeks);
+    if (!written.ok()) return written.status();
+  }
+  ASSIGN_OR_RETURN(const auto inputs, report_inputs(store, org_id, last_week));
+  ASSIGN_OR_RETURN(const auto report, build_report(inputs));
+  ASSIGN_OR_RETURN(auto fields, store::decode_map(report));
+  fields["generatedAt"] = store::server_timestamp();
+  fields["generatedBy"] = store::Value(generated_by);
+  store::WriteBatch batch;
+  batch.create(report_path(org_id, id), std::move(fields));
+  // A report made again after a deletion starts unshared.
+  batch.remove(share_path(org_id, id));
+  auto committed = std::move(batch).commit(store);
+  if (!committed.ok() && committed.code() != Code::kAlreadyExists) return committed;
+  return id;
+}
 
 void register_report_callables(CallableRegistry& callables, store::Store& store,
                                auth::RateLimiter& limiter,

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorvel::functions::analysis {
 
@@ -32,6 +33,11 @@ inline constexpr auth::RateRule kVerifyPerReport{.window_seconds = 3600, .max_ev
 void register_report_callables(CallableRegistry& callables, store::Store& store,
                                auth::RateLimiter& limiter,
                                const std::function<std::int64_t()>& clock);
+
+// Builds and writes the report of the window ending with the last complete week at `now`, unless
+// it exists; returns its id.
+Result<std::string> write_report(store::Store& store, const std::string& org_id, std::int64_t now,
+                                 const std::string& generated_by);
 
 // Removes a deleted report's share record.
 void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store);
