@@ -24,7 +24,8 @@ describe('AppRoutes, signed out', () => {
     ['/', 'Bienvenue !'],
     ['/history', 'Bienvenue !'],
     ['/manager/live', 'Bienvenue !'],
-    ['/report', 'Cette page n’est pas encore disponible.'],
+    // The public report page opens without signing in; without its parameters the link is invalid.
+    ['/report', 'Lien invalide'],
   ])('%s shows "%s"', async (address, text) => {
     renderAt(address);
     expect(await screen.findByText(text)).toBeTruthy();

@@ -55,7 +55,11 @@ describe('insights, trends and AI analysis journey', () => {
     await page.getByText('Analyse générée par IA (modèle : regles-v1)', { exact: false }).waitFor();
     await page.getByText('Analyse par dimension').waitFor();
     await page.getByRole('button', { name: 'Régénérer' }).click();
-    await page.getByText('Analyse simplifiée').waitFor();
+    await page.getByRole('button', { name: 'Régénérer' }).waitFor();
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-testid="ai-origin"]')?.textContent === 'Analyse simplifiée',
+    );
     expect(await seriousAccessibilityFindings(page)).toEqual([]);
   });
 

@@ -50,7 +50,7 @@ describe('CODIR reports journey', () => {
     await page.getByText('Aucun rapport').waitFor();
     expect(await generate.isDisabled()).toBe(false);
     await generate.click();
-    const card = page.getByRole('button', { name: /^Ouvrir Rapport CODIR — Semaines/ });
+    const card = page.getByRole('button', { name: /^Rapport CODIR — Semaines/ });
     await card.waitFor();
     expect(await generate.isDisabled()).toBe(true);
     expect(await seriousAccessibilityFindings(page)).toEqual([]);
@@ -100,7 +100,7 @@ describe('CODIR reports journey', () => {
     const page = await newPage(demo.browser, options);
     await signIn(page, url, demoAccounts.admin);
     await page.goto(`${url}/manager/rapports`);
-    const card = page.getByRole('button', { name: /^Ouvrir Rapport CODIR/ });
+    const card = page.getByRole('button', { name: /^Rapport CODIR — Semaines/ });
     await card.waitFor();
     await settled(page);
     await saveScreenshot(page, `manager-reports-${name}`);

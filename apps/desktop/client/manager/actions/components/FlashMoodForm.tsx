@@ -75,7 +75,7 @@ export function FlashMoodForm({ onSent }: { onSent: () => void }) {
   const option = (selected: boolean) =>
     `rounded-xl border px-4 py-2 text-sm font-semibold transition-colors ${
       selected
-        ? 'border-primary bg-primary text-primary-foreground'
+        ? 'border-indigo-600 bg-indigo-600 text-white'
         : 'border-border bg-surface text-foreground hover:bg-accent'
     }`;
 

@@ -24,15 +24,15 @@ import { generateAiAnalysis, type AiAnalysisResult, type Confidence } from '../s
 const CONFIDENCE: Record<Confidence, { label: string; className: string }> = {
   low: {
     label: 'Confiance faible',
-    className: 'bg-amber-500/15 text-amber-700 dark:text-amber-300',
+    className: 'bg-amber-500/15 text-amber-800 dark:text-amber-300',
   },
   medium: {
     label: 'Confiance moyenne',
-    className: 'bg-indigo-500/15 text-indigo-700 dark:text-indigo-300',
+    className: 'bg-indigo-500/15 text-indigo-800 dark:text-indigo-300',
   },
   high: {
     label: 'Confiance élevée',
-    className: 'bg-green-500/15 text-green-700 dark:text-green-300',
+    className: 'bg-green-500/15 text-green-800 dark:text-green-300',
   },
 };
 

@@ -127,7 +127,7 @@ function ServiceCard({ name, alerts }: { name: string; alerts: EnrichedInsight[]
                 return (
                   <span
                     key={index}
-                    className={`rounded-full px-2 py-0.5 text-xs font-semibold ${critical ? 'bg-red-500/15 text-red-700 dark:text-red-300' : 'bg-amber-500/15 text-amber-700 dark:text-amber-300'}`}
+                    className={`rounded-full px-2 py-0.5 text-xs font-semibold ${critical ? 'bg-red-500/15 text-red-800 dark:text-red-300' : 'bg-amber-500/15 text-amber-800 dark:text-amber-300'}`}
                   >
                     {name}
                     {alert.value !== undefined && ` ${alert.value.toFixed(1)}/5`}

@@ -4,7 +4,7 @@ import { LineChartBox } from '../../charts/LineChartBox';
 import { colors } from '../../stats/kpi/kpiLibrary';
 import {
   codirRecommendations,
-  levelColor,
+  levelTextClass,
   managerAppraisal,
   matrixRows,
   meanMood,
@@ -97,7 +97,7 @@ export function ReportBody({
       <div className="grid grid-cols-2 gap-3 md:grid-cols-5">
         <Figure
           label="Score Santé"
-          value={<span style={{ color: levelColor(health) }}>{health}</span>}
+          value={<span className={levelTextClass(health)}>{health}</span>}
           sub={<span className={deltaClass(healthDelta)}>{healthDelta} pts</span>}
         />
         <Figure
@@ -202,10 +202,7 @@ export function ReportBody({
                         {depth > 0 && <span className="mr-1 text-muted-foreground">└</span>}
                         {service.serviceName}
                       </td>
-                      <td
-                        className="py-2 font-semibold"
-                        style={{ color: levelColor(service.healthScore) }}
-                      >
+                      <td className={`py-2 font-semibold ${levelTextClass(service.healthScore)}`}>
                         {service.healthScore}
                       </td>
                       <td className={`py-2 ${deltaClass(delta)}`}>{delta}</td>
@@ -220,9 +217,7 @@ export function ReportBody({
                         )}
                       </td>
                       {variant === 'manager' && (
-                        <td className="py-2 font-semibold" style={{ color: status.color }}>
-                          {status.label}
-                        </td>
+                        <td className={`py-2 font-semibold ${status.className}`}>{status.label}</td>
                       )}
                     </tr>
                   );
@@ -258,7 +253,7 @@ export function ReportBody({
                     {variant === 'manager' && (
                       <p className="text-xs text-foreground/80">{alert.description}</p>
                     )}
-                    <p className="mt-1 text-xs text-muted-foreground">
+                    <p className="mt-1 text-xs text-foreground/80">
                       {alert.serviceName}
                       {variant === 'manager' && alert.weeksAffected
                         ? ` · ${alert.weeksAffected} sem.`

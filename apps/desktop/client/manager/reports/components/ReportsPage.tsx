@@ -2,7 +2,7 @@ import { AlertTriangle, CheckCircle2, FileText, Loader2, Trash2 } from 'lucide-r
 import { useState } from 'react';
 
 import { useReports } from '../hooks/useReports';
-import { levelColor, signed } from '../services/reportLogic';
+import { levelColor, levelTextClass, signed } from '../services/reportLogic';
 import type { ReportListItem } from '../services/reportTypes';
 import { ReportView } from './ReportView';
 
@@ -48,23 +48,15 @@ function ReportCard({
 }) {
   return (
     <article className="relative rounded-2xl border border-panel-border bg-card p-5 transition hover:shadow-md">
-      <button
-        type="button"
-        onClick={onOpen}
-        className="block w-full space-y-3 text-left"
-        aria-label={`Ouvrir ${report.title}`}
-      >
+      <button type="button" onClick={onOpen} className="block w-full space-y-3 text-left">
         <h3 className="pr-10 font-bold text-foreground">{report.title}</h3>
         <p className="text-xs text-muted-foreground">
           {report.periodStart} — {report.periodEnd}
         </p>
         <div className="flex flex-wrap items-center gap-3 text-sm">
           <span
-            className="rounded-lg border-2 px-2 py-0.5 font-bold"
-            style={{
-              borderColor: levelColor(report.healthScore),
-              color: levelColor(report.healthScore),
-            }}
+            className={`rounded-lg border-2 px-2 py-0.5 font-bold ${levelTextClass(report.healthScore)}`}
+            style={{ borderColor: levelColor(report.healthScore) }}
           >
             {report.healthScore}
           </span>

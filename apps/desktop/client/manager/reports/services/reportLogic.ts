@@ -24,6 +24,16 @@ export const PULSE_COLORS: Record<PulseLevel, string> = Object.fromEntries(
 
 export const levelColor = (score: number) => PULSE_COLORS[getPulseLabel(score)];
 
+// Text in a level's colour, in shades that stay readable on the light and the dark page.
+const LEVEL_TEXT: Record<PulseLevel, string> = {
+  excellent: 'text-green-700 dark:text-green-400',
+  good: 'text-indigo-600 dark:text-indigo-300',
+  moderate: 'text-amber-700 dark:text-amber-400',
+  critical: 'text-red-600 dark:text-red-400',
+};
+
+export const levelTextClass = (score: number) => LEVEL_TEXT[getPulseLabel(score)];
+
 /** "+3" or "-2": the sign always written, 0 counting as a rise. */
 export const signed = (value: number) => (value >= 0 ? `+${value}` : `${value}`);
 
@@ -172,15 +182,20 @@ export function matrixRows(services: ReportService[]): MatrixRow[] {
 
 export interface ServiceStatus {
   label: 'À risque' | 'Vigilance' | 'Excellent' | 'Bon';
-  color: string;
+  /** Text classes in the status colour. */
+  className: string;
 }
 
 export function serviceStatus(service: ReportService): ServiceStatus {
-  if (service.healthScore < 50) return { label: 'À risque', color: '#EF4444' };
-  if (service.alertsCount > 0) return { label: 'Vigilance', color: '#F59E0B' };
+  if (service.healthScore < 50) {
+    return { label: 'À risque', className: 'text-red-600 dark:text-red-400' };
+  }
+  if (service.alertsCount > 0) {
+    return { label: 'Vigilance', className: 'text-amber-700 dark:text-amber-400' };
+  }
   return {
     label: getPulseLabel(service.healthScore) === 'excellent' ? 'Excellent' : 'Bon',
-    color: levelColor(service.healthScore),
+    className: levelTextClass(service.healthScore),
   };
 }
 

@@ -33,6 +33,14 @@ import {
 const RING_RADIUS = 52;
 const RING_STROKE = 7;
 
+// Text shades of the same three tones, readable on the light and the dark page.
+const toneText = (value: number) =>
+  value >= 70
+    ? 'text-green-700 dark:text-green-400'
+    : value >= 40
+      ? 'text-amber-700 dark:text-amber-400'
+      : 'text-red-600 dark:text-red-400';
+
 const tone = (value: number) =>
   value >= 70
     ? colors.semantic.success
@@ -129,7 +137,7 @@ function KpiCard({
     return (
       <Card className="space-y-2">
         {header}
-        <p className="text-2xl font-bold" style={{ color }}>
+        <p className={`text-2xl font-bold ${color}`}>
           {value > 0 ? '+' : ''}
           {value.toFixed(1)}
         </p>
@@ -141,9 +149,7 @@ function KpiCard({
   return (
     <Card className="space-y-2">
       {header}
-      <p className="text-2xl font-bold" style={{ color: tone(value) }}>
-        {Math.round(value)}
-      </p>
+      <p className={`text-2xl font-bold ${toneText(value)}`}>{Math.round(value)}</p>
       <div className="relative h-2 rounded-full bg-surface">
         <div
           className="h-2 rounded-full"
