@@ -8,6 +8,7 @@
 #include "domains/rewards/leaderboard_boards.h"
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
+#include "domains/rewards/monthly_prize.h"
 #include "domains/rewards/weekly_reward.h"
 #include "rules/field_checks.h"
 #include "store/map_fields.h"
@@ -83,6 +84,7 @@ void register_rewards(DomainRegistry& registry) {
   registry.keep(boards);
   register_leaderboard_trigger(*services, boards);
   functions::rewards::register_weekly_reward(services->scheduler, services->store, clock);
+  functions::rewards::register_monthly_prize(services->scheduler, services->store, clock);
   functions::rewards::register_coin_callables(services->callables, services->store, clock);
 }
 
