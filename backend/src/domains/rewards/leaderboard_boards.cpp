@@ -1,5 +1,6 @@
 #include "domains/rewards/leaderboard_boards.h"
 
+#include "domains/rewards/games_overall.h"
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
 #include "store/documents_in.h"
@@ -143,12 +144,14 @@ Status write_month(store::Store& store, const std::string& org_id, const std::st
   writes.set(
       boards + "monthly_" + month_key,
       {{"month", month_key},
+       {"kind", "activity"},
        {"individual", std::move(activity_list)},
        {"teams", team_entries(active, service_names, [](const Score& s) { return s.activity; })},
        {"updatedAt", store::server_timestamp()}});
   writes.set(
       boards + "blindtest_" + month_key,
       {{"month", month_key},
+       {"kind", kGamesBoardKind},
        {"individual", std::move(games_list)},
        {"teams", team_entries(players, service_names, [](const Score& s) { return s.wins; })},
        {"updatedAt", store::server_timestamp()}});
@@ -158,7 +161,8 @@ Status write_month(store::Store& store, const std::string& org_id, const std::st
 Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key) {
   auto scores = load_scores(store, org_id, month_key);
   if (!scores.ok()) return scores.status();
-  return write_month(store, org_id, month_key, scores.value());
+  RETURN_IF_ERROR(write_month(store, org_id, month_key, scores.value()));
+  return write_overall_games(store, org_id);
 }
 
 LeaderboardBoards::LeaderboardBoards(store::Store& store, jobs::Scheduler& scheduler,
@@ -183,11 +187,14 @@ void LeaderboardBoards::changed(const std::string& org_id, const std::string& mo
 }
 
 Status LeaderboardBoards::refresh(const Month& month, const std::set<std::string>& uids) {
+  // The overall games ranking is rewritten only when a member's games figures moved.
+  bool games_changed = uids.empty();
   auto cached = cache_.find(month);
   if (cached == cache_.end()) {
     auto loaded = load_scores(store_, month.first, month.second);
     if (!loaded.ok()) return loaded.status();
     cached = cache_.emplace(month, std::move(loaded).value()).first;
+    games_changed = true;
   } else {
     const std::string scores = scores_collection(month.first, month.second) + "/";
     for (const auto& uid : uids) {
@@ -196,14 +203,24 @@ Status LeaderboardBoards::refresh(const Month& month, const std::set<std::string
         cache_.erase(cached);  // read again in full next time
         return read.status();
       }
+      const auto before = cached->second.find(uid);
+      const auto games_before = before == cached->second.end()
+                                    ? std::pair<std::int64_t, std::int64_t>{0, 0}
+                                    : std::pair{before->second.wins, before->second.games};
       if (read->exists) {
         cached->second[uid] = score_of(uid, store::data_of(*read));
       } else {
         cached->second.erase(uid);
       }
+      const auto after = cached->second.find(uid);
+      const auto games_after = after == cached->second.end()
+                                   ? std::pair<std::int64_t, std::int64_t>{0, 0}
+                                   : std::pair{after->second.wins, after->second.games};
+      games_changed = games_changed || games_before != games_after;
     }
   }
-  return write_month(store_, month.first, month.second, cached->second);
+  RETURN_IF_ERROR(write_month(store_, month.first, month.second, cached->second));
+  return games_changed ? write_overall_games(store_, month.first) : Status::Ok();
 }
 
 Status LeaderboardBoards::rewrite_changed() {
