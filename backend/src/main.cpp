@@ -69,11 +69,22 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
       [&organisations = (*documents)->organisations()](std::string_view org_id) {
         return organisations.is_active(org_id);
       });
-  platform.value()->register_domains((*documents)->store(), (*documents)->triggers(),
-                                     [&stored = *files.value()](const std::string& target) {
-                                       return target.ends_with('/') ? stored.remove_prefix(target)
-                                                                    : stored.remove(target);
-                                     });
+  platform.value()->register_domains(
+      (*documents)->store(), (*documents)->triggers(),
+      [&stored = *files.value()](const std::string& target) {
+        return target.ends_with('/') ? stored.remove_prefix(target) : stored.remove(target);
+      },
+      [&stored = *files.value()](const std::string& name, const std::string& bytes,
+                                 const std::string& type) -> quorvel::Result<std::string> {
+        // Server-made files (the games' audio): their address is relative to the server unless
+        // the deployment names its public address.
+        auto object = stored.put(name, bytes, type, "public, max-age=86400");
+        if (!object.ok()) return object.status();
+        std::string encoded;
+        for (const char c : name) encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+        return quorvel::storage::public_url_from_environment().value_or("") + "/v1/storage/o/" +
+               encoded + "?token=" + object->download_token;
+      });
   platform.value()->add_routes(server);
   (*documents)->install(server);
   file_api.install(server);

@@ -115,8 +115,11 @@ void Platform::stop() {
   if (delivery_) delivery_->stop();
 }
 
-void Platform::register_domains(store::Store& store, store::TriggerRegistry& triggers,
-                                std::function<Status(const std::string&)> remove_stored_files) {
+void Platform::register_domains(
+    store::Store& store, store::TriggerRegistry& triggers,
+    std::function<Status(const std::string&)> remove_stored_files,
+    std::function<Result<std::string>(const std::string&, const std::string&, const std::string&)>
+        save_stored_file) {
   auto* delivery = delivery_.get();
   domain_services_ = std::unique_ptr<domains::DomainServices>(
       new domains::DomainServices{.store = store,
@@ -130,7 +133,8 @@ void Platform::register_domains(store::Store& store, store::TriggerRegistry& tri
                                   .codes = *codes_,
                                   .pages = *pages_,
                                   .remove_stored_files = std::move(remove_stored_files),
-                                  .limiter = *limiter_});
+                                  .limiter = *limiter_,
+                                  .save_stored_file = std::move(save_stored_file)});
   domains_ = std::make_unique<domains::DomainRegistry>(*domain_services_);
   domains::register_domains(*domains_);
 }

@@ -75,9 +75,13 @@ class Platform {
 
   // Registers every domain's work on the documents (callables, triggers, jobs). Call once,
   // before add_routes(), which starts the workers.
-  // `remove_stored_files` erases the files under a prefix (empty without file storage).
-  void register_domains(store::Store& store, store::TriggerRegistry& triggers,
-                        std::function<Status(const std::string& prefix)> remove_stored_files = {});
+  // `remove_stored_files` erases the files under a prefix, `save_stored_file` stores a file the
+  // server made and returns its download address (both empty without file storage).
+  void register_domains(
+      store::Store& store, store::TriggerRegistry& triggers,
+      std::function<Status(const std::string& prefix)> remove_stored_files = {},
+      std::function<Result<std::string>(const std::string&, const std::string&, const std::string&)>
+          save_stored_file = {});
 
   // Stops the background workers (also done on destruction); call before the store closes.
   void stop();

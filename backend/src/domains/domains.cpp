@@ -3,6 +3,7 @@
 #include "domains/registry.h"
 
 #include "domains/analysis/analysis_domain.h"
+#include "domains/games/games_domain.h"
 #include "domains/gifts/gifts_domain.h"
 #include "domains/mood/mood_domain.h"
 #include "domains/notifications/notifications_domain.h"
@@ -24,6 +25,7 @@ void register_domains(DomainRegistry& registry) {
   register_stats(registry);
   register_analysis(registry);
   register_gifts(registry);
+  register_games(registry);
   // Test-only scratch area, added when QUORVEL_TEST_SANDBOX=1.
   if (rules::test_sandbox_enabled()) rules::add_sandbox_rules(registry.rules());
 }

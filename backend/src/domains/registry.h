@@ -42,6 +42,10 @@ struct DomainServices {
   // file storage is not running.
   std::function<Status(const std::string& prefix)> remove_stored_files;
   auth::RateLimiter& limiter;  // throttles kept in the platform database (they survive restarts)
+  // Stores a file the server made (name, bytes, content type) and returns its download address;
+  // empty when file storage is not running.
+  std::function<Result<std::string>(const std::string&, const std::string&, const std::string&)>
+      save_stored_file;
 };
 
 class DomainRegistry {
