@@ -4,6 +4,7 @@ import { CalendarHeart, Gamepad2, Sparkles, Swords, Trophy } from 'lucide-react'
 
 import type { FeatureArea } from '../core';
 import { useActivityAgendaItems } from './agenda/hooks/useActivityAgendaItems';
+import { GamesTab } from './games/components/GamesTab';
 
 export const activitiesArea: FeatureArea = {
   name: 'activities',
@@ -11,7 +12,12 @@ export const activitiesArea: FeatureArea = {
     { address: '/event', title: 'Événement', layout: 'member' },
     { address: '/create-event', title: 'Nouvel événement', layout: 'member' },
     { address: '/create-challenge', title: 'Nouveau défi', layout: 'member' },
-    { address: '/game', title: 'Jeu', layout: 'member' },
+    {
+      address: '/game',
+      title: 'Jeu',
+      layout: 'member',
+      load: () => import('./games/components/GamePage').then((m) => m.GamePage),
+    },
     { address: '/game/play', title: 'Partie en cours', layout: 'member' },
     { address: '/pronos/competition', title: 'Pronostics', layout: 'member' },
     { address: '/concours/detail', title: 'Challenge', layout: 'member' },
@@ -36,5 +42,5 @@ export const activitiesArea: FeatureArea = {
     },
     { label: 'Défis', address: '/dashboard?tab=challenges', icon: Swords, sidebar: 'employee' },
   ],
-  frame: { agendaSources: [useActivityAgendaItems] },
+  frame: { agendaSources: [useActivityAgendaItems], dashboardTabs: { games: GamesTab } },
 };
