@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -368,7 +369,9 @@ TEST_F(GamesHttp, AWholeQuizFromLobbyToPodiumWithRefusalsSuddenDeathAndExactPayo
 
   // Sudden death between u1 and u2; u3 watches and may not answer.
   const auto intro = await_status("quiz1", "tiebreaker_intro");
-  EXPECT_EQ(intro["tiebreakerPlayerIds"], json({"u1", "u2"}));
+  auto contenders = intro["tiebreakerPlayerIds"].get<std::vector<std::string>>();
+  std::sort(contenders.begin(), contenders.end());
+  EXPECT_EQ(contenders, (std::vector<std::string>{"u1", "u2"}));
   EXPECT_EQ(intro["tiebreakerRound"], 1);
   const auto duel = await_status("quiz1", "tiebreaker_playing");
   const int spare = duel["tiebreakerQuestionIndex"];
