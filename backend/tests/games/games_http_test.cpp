@@ -242,6 +242,10 @@ TEST_F(GamesHttp, SchedulingGeneratesQuestionsKeepsAnswersSecretAndServesTheAudi
   EXPECT_EQ(game["quizQuestions"], json::array());  // nothing shown before each question opens
   EXPECT_EQ(code_of(post("u1", "/v1/get", {{"path", kGames + id + "/secret/answers"}})),
             "permission-denied");
+  // Everyone is told, just after the game is scheduled.
+  for (int i = 0; i < 100 && notices("u1", "blindtest_scheduled") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(notices("u1", "blindtest_scheduled"), 1U);
 
   // A blind test: one question document per track and spare, with an audio address that plays
