@@ -92,7 +92,9 @@ describe('flash mood journey', () => {
       await member.getByTestId('mood-view').waitFor({ timeout: 15_000 });
       expect(Date.now() - sentAt).toBeGreaterThan(1_500);
       await manager.getByRole('tab', { name: 'Historique' }).click();
-      await second.row.getByText('Terminé').waitFor();
+      // Closed by the backend at its end, it moves to the ended polls.
+      await manager.getByRole('button', { name: /^Terminés \(/ }).click();
+      await second.row.getByText('Terminé').waitFor({ timeout: 15_000 });
     },
     // Two members' windows, two polls and a timed close: about 50 s on an idle machine.
     120_000,

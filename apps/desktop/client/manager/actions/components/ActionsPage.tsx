@@ -1,60 +1,59 @@
-import { Zap } from 'lucide-react';
-import { useCallback, useState } from 'react';
+import { Gamepad2, Zap } from 'lucide-react';
+import { useState } from 'react';
 
+import { useViewMode } from '../../../core';
 import { useAllFlashMoods } from '../hooks/useAllFlashMoods';
+import { ActionsMenu, type ActionKey } from './ActionsMenu';
 import { FlashMoodForm } from './FlashMoodForm';
 import { FlashMoodResults } from './FlashMoodResults';
 
-/** The page `/manager/actions`: send a flash mood and follow the results of the sent ones. */
-export function ActionsPage() {
-  const [view, setView] = useState<'form' | 'history'>('form');
-  // A new form each time one is opened, so a sent question does not stay in it.
-  const [formKey, setFormKey] = useState(0);
-  const polls = useAllFlashMoods();
-  const showHistory = useCallback(() => setView('history'), []);
+type Filter = 'running' | 'ended';
 
+function History() {
+  const polls = useAllFlashMoods();
+  const [filter, setFilter] = useState<Filter>('running');
+  const all = polls.data ?? [];
+  const running = all.filter((poll) => poll.status === 'active');
+  const ended = all.filter((poll) => poll.status !== 'active');
+  const answers = all.reduce((sum, poll) => sum + (poll.responseCount ?? 0), 0);
+  const shown = filter === 'running' ? running : ended;
   return (
-    <div className="mx-auto w-full max-w-3xl space-y-6 p-6">
+    <div className="space-y-5">
       <header className="space-y-1">
-        <h1 className="flex items-center gap-2 text-2xl font-bold text-foreground">
-          <Zap className="size-6 text-primary" aria-hidden="true" />
-          Actions
-        </h1>
-        <p className="text-sm text-muted-foreground">
-          Posez une question flash à votre équipe : chaque réponse rapporte 20 ɱ.
-        </p>
+        <h2 className="text-xl font-bold text-foreground">Historique ZerezUzor</h2>
+        <p className="text-sm text-muted-foreground">Résultats en direct et sondages passés</p>
       </header>
-      <div
-        role="tablist"
-        aria-label="Questions flash"
-        className="flex gap-1 rounded-2xl bg-surface p-1"
-      >
+      <div className="grid grid-cols-3 gap-3">
+        {[
+          ['En cours', running.length],
+          ['Terminés', ended.length],
+          ['Réponses totales', answers],
+        ].map(([label, value]) => (
+          <div key={label} className="rounded-2xl border border-panel-border bg-card p-4">
+            <p className="text-2xl font-bold text-foreground">{value}</p>
+            <p className="text-xs text-muted-foreground">{label}</p>
+          </div>
+        ))}
+      </div>
+      <div className="flex gap-2">
         {(
           [
-            ['form', 'Nouvelle question'],
-            ['history', 'Historique'],
+            ['running', `En cours (${running.length})`],
+            ['ended', `Terminés (${ended.length})`],
           ] as const
         ).map(([key, label]) => (
           <button
             key={key}
             type="button"
-            role="tab"
-            aria-selected={view === key}
-            onClick={() => {
-              if (key === 'form') setFormKey((n) => n + 1);
-              setView(key);
-            }}
-            className={`rounded-xl px-4 py-2 text-sm font-semibold ${
-              view === key ? 'bg-card text-card-foreground shadow' : 'text-muted-foreground'
-            }`}
+            aria-pressed={filter === key}
+            onClick={() => setFilter(key)}
+            className={`rounded-full px-3 py-1.5 text-sm font-semibold ${filter === key ? 'bg-indigo-600 text-white' : 'bg-surface text-foreground'}`}
           >
             {label}
           </button>
         ))}
       </div>
-      {view === 'form' ? (
-        <FlashMoodForm key={formKey} onSent={showHistory} />
-      ) : polls.isLoading ? (
+      {polls.isLoading ? (
         <div
           className="h-32 animate-pulse rounded-2xl bg-surface"
           aria-busy="true"
@@ -67,12 +66,65 @@ export function ActionsPage() {
         >
           Impossible de charger les questions flash.
         </p>
-      ) : (polls.data ?? []).length === 0 ? (
-        <p className="rounded-2xl border border-border bg-card p-8 text-center text-muted-foreground">
-          Aucune question flash envoyée pour le moment.
-        </p>
+      ) : shown.length === 0 ? (
+        <div className="rounded-2xl border border-border bg-card p-8 text-center">
+          <p className="font-semibold text-foreground">
+            {filter === 'running' ? 'Aucun sondage en cours' : 'Aucun sondage terminé'}
+          </p>
+          <p className="text-sm text-muted-foreground">
+            Créez un ZerezUzor pour sonder votre équipe
+          </p>
+        </div>
       ) : (
-        <FlashMoodResults polls={polls.data ?? []} />
+        <FlashMoodResults polls={shown} />
+      )}
+    </div>
+  );
+}
+
+/** The page `/manager/actions`: the launcher of flash moods (and, for administrators, of games). */
+export function ActionsPage() {
+  const { showGlobalOption: isAdmin } = useViewMode();
+  // Entering the page opens the question form.
+  const [action, setAction] = useState<ActionKey | null>('zerezuzor-create');
+  // A new form each time one is opened, so a sent question does not stay in it.
+  const [formKey, setFormKey] = useState(0);
+  const choose = (key: ActionKey) => {
+    if (key === 'zerezuzor-create') setFormKey((n) => n + 1);
+    setAction(key);
+  };
+
+  return (
+    <div className="mx-auto w-full max-w-3xl space-y-6">
+      <ActionsMenu value={action} onChange={choose} isAdmin={isAdmin} />
+      <h1 className="flex items-center gap-2 text-2xl font-bold text-foreground">
+        <Zap className="size-6 text-primary" aria-hidden="true" />
+        Actions
+      </h1>
+      {action === null ? (
+        <p className="text-muted-foreground">Sélectionnez une action dans le menu à gauche</p>
+      ) : action === 'zerezuzor-create' ? (
+        <div className="space-y-4">
+          <header className="space-y-1">
+            <h2 className="text-xl font-bold text-foreground">Nouvelle question ZerezUzor</h2>
+            <p className="text-sm text-muted-foreground">
+              Posez une question rapide à votre équipe pour prendre le pouls
+            </p>
+          </header>
+          <FlashMoodForm key={formKey} onSent={() => setAction('zerezuzor-history')} />
+        </div>
+      ) : action === 'zerezuzor-history' ? (
+        <History />
+      ) : (
+        <div className="rounded-2xl border border-panel-border bg-card p-8 text-center">
+          <Gamepad2 className="mx-auto size-10 text-indigo-500" aria-hidden="true" />
+          <p className="mt-3 font-semibold text-foreground">
+            {action === 'blindtest' ? 'Créer un Blindtest' : 'Créer un Quiz'}
+          </p>
+          <p className="text-sm text-muted-foreground">
+            La programmation des jeux en direct arrive bientôt ici.
+          </p>
+        </div>
       )}
     </div>
   );
