@@ -1,13 +1,16 @@
 import { Lock, Printer } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { lazy, Suspense, useState, type FormEvent } from 'react';
 import { useSearchParams } from 'react-router-dom';
 
 import { verifyReportPassword } from '../services/reportService';
 import type { PublicReport } from '../services/reportTypes';
-import { ReportBody } from './ReportBody';
 import './reportPrint.css';
 
 const PASSWORD_LENGTH = 6;
+
+// The report's body (and its charts) loads once the password is accepted: the link and the
+// password screen open at once.
+const ReportBody = lazy(() => import('./ReportBody').then((m) => ({ default: m.ReportBody })));
 
 function PasswordScreen({ onOpen }: { onOpen: (report: PublicReport) => void }) {
   const [params] = useSearchParams();
@@ -117,7 +120,11 @@ function OpenedReport({ report }: { report: PublicReport }) {
             </button>
           </div>
         </header>
-        <ReportBody report={report} variant="public" />
+        <Suspense
+          fallback={<div className="h-40 animate-pulse rounded-2xl bg-surface" aria-busy="true" />}
+        >
+          <ReportBody report={report} variant="public" />
+        </Suspense>
         <footer className="border-t border-panel-border pt-4 text-center text-xs text-muted-foreground">
           Rapport généré par Quorvel · {orgName}
         </footer>
