@@ -38,7 +38,7 @@ describe('CODIR reports journey', () => {
     const page = await newPage(demo.browser);
     await signIn(page, url, demoAccounts.admin);
     await page.goto(`${url}/manager/rapports`);
-    await page.getByRole('heading', { name: 'Rapport CODIR' }).waitFor();
+    await page.getByRole('heading', { level: 1, name: 'Rapport CODIR', exact: true }).waitFor();
     // The demo opens with this window's report: generating again waits for next week.
     await page
       .getByText('Rapport à jour — nouvelle génération possible la semaine prochaine.')
