@@ -18,7 +18,12 @@ export const activitiesArea: FeatureArea = {
       layout: 'member',
       load: () => import('./games/components/GamePage').then((m) => m.GamePage),
     },
-    { address: '/game/play', title: 'Partie en cours', layout: 'member' },
+    {
+      address: '/game/play',
+      title: 'Partie en cours',
+      layout: 'member',
+      load: () => import('./games/components/GamePlayPage').then((m) => m.GamePlayPage),
+    },
     { address: '/pronos/competition', title: 'Pronostics', layout: 'member' },
     { address: '/concours/detail', title: 'Challenge', layout: 'member' },
     { address: '/concours/vote', title: 'Votes du challenge', layout: 'member' },

@@ -16,6 +16,11 @@ namespace {
 using functions::CallContext;
 using nlohmann::json;
 
+// The caller's uid (callables of this file all require a signed-in caller).
+std::string caller_uid(const CallContext& context) {
+  return context.caller.has_value() ? context.caller->uid : std::string();
+}
+
 Result<std::string> caller_org(const CallContext& context, const json& data) {
   ASSIGN_OR_RETURN(auto org_id, functions::required_string(data, "orgId", 128));
   if (!context.caller || context.caller->org_id != org_id) {
@@ -61,7 +66,7 @@ Result<json> create_game(store::Store& store, GameEngine& engine, jobs::Schedule
                          const std::function<std::int64_t()>& now_seconds, GameType type,
                          const CallContext& context, const json& data) {
   ASSIGN_OR_RETURN(const auto org_id, caller_org(context, data));
-  RETURN_IF_ERROR(require_organiser(store, org_id, context.caller->uid));
+  RETURN_IF_ERROR(require_organiser(store, org_id, caller_uid(context)));
   ASSIGN_OR_RETURN(const auto when, functions::required_string(data, "scheduledAt", 64));
   const auto scheduled_at = parse_iso_time(when);
   if (!scheduled_at) return Status{Code::kInvalidArgument, "Date invalide (scheduledAt)."};
@@ -86,7 +91,7 @@ Result<json> create_game(store::Store& store, GameEngine& engine, jobs::Schedule
   if (!automatic.is_boolean())
     return Status{Code::kInvalidArgument, "autoStartEnabled : oui ou non."};
   ASSIGN_OR_RETURN(const auto game_id, engine.create({.org_id = org_id,
-                                                      .creator_uid = context.caller->uid,
+                                                      .creator_uid = caller_uid(context),
                                                       .type = type,
                                                       .scheduled_at = *scheduled_at,
                                                       .theme = theme,
@@ -132,7 +137,8 @@ std::optional<std::int64_t> parse_iso_time(std::string_view text) {
     const int hours = digits(text, at + 1, 2, ok);
     const bool colon = at + 3 < text.size() && text[at + 3] == ':';
     const int minutes = digits(text, at + (colon ? 4 : 3), 2, ok);
-    offset = sign * ((hours * 3600) + (minutes * 60));
+    offset = static_cast<std::int64_t>(sign) *
+             ((std::int64_t{hours} * 3600) + (std::int64_t{minutes} * 60));
     at += colon ? 6 : 5;
   } else {
     return std::nullopt;  // a time without its zone would depend on the server's
@@ -146,7 +152,7 @@ std::optional<std::int64_t> parse_iso_time(std::string_view text) {
 
 void register_game_callables(functions::CallableRegistry& callables, store::Store& store,
                              GameEngine& engine, jobs::Scheduler& scheduler,
-                             std::function<std::int64_t()> now_seconds) {
+                             const std::function<std::int64_t()>& now_seconds) {
   using functions::Access;
   for (const auto& [name, type] : std::array{std::pair{"createBlindTestGame", GameType::kBlindTest},
                                              std::pair{"createLiveQuiz", GameType::kLiveQuiz}}) {
@@ -168,14 +174,14 @@ void register_game_callables(functions::CallableRegistry& callables, store::Stor
         [&engine, action = action](const CallContext& context, const json& data) -> Result<json> {
           ASSIGN_OR_RETURN(const auto org_id, caller_org(context, data));
           ASSIGN_OR_RETURN(const auto game_id, game_id_of(data));
-          RETURN_IF_ERROR((engine.*action)(org_id, game_id, context.caller->uid));
+          RETURN_IF_ERROR((engine.*action)(org_id, game_id, caller_uid(context)));
           return json::object();
         });
   }
   callables.add("openBlindTestLobby", Access::kSignedIn,
                 [&store, &engine](const CallContext& context, const json& data) -> Result<json> {
                   ASSIGN_OR_RETURN(const auto org_id, caller_org(context, data));
-                  RETURN_IF_ERROR(require_organiser(store, org_id, context.caller->uid));
+                  RETURN_IF_ERROR(require_organiser(store, org_id, caller_uid(context)));
                   ASSIGN_OR_RETURN(const auto game_id, game_id_of(data));
                   RETURN_IF_ERROR(engine.open_lobby(org_id, game_id));
                   return json::object();
@@ -183,7 +189,7 @@ void register_game_callables(functions::CallableRegistry& callables, store::Stor
   callables.add("startBlindTestGame", Access::kSignedIn,
                 [&store, &engine](const CallContext& context, const json& data) -> Result<json> {
                   ASSIGN_OR_RETURN(const auto org_id, caller_org(context, data));
-                  RETURN_IF_ERROR(require_organiser(store, org_id, context.caller->uid));
+                  RETURN_IF_ERROR(require_organiser(store, org_id, caller_uid(context)));
                   ASSIGN_OR_RETURN(const auto game_id, game_id_of(data));
                   RETURN_IF_ERROR(engine.start(org_id, game_id));
                   return json::object();

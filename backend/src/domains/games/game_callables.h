@@ -22,6 +22,6 @@ std::optional<std::int64_t> parse_iso_time(std::string_view text);
 
 void register_game_callables(functions::CallableRegistry& callables, store::Store& store,
                              GameEngine& engine, jobs::Scheduler& scheduler,
-                             std::function<std::int64_t()> now_seconds);
+                             const std::function<std::int64_t()>& now_seconds);
 
 }  // namespace quorvel::domains::games

@@ -29,7 +29,7 @@
 
 namespace quorvel::domains::games {
 
-enum class GameType { kBlindTest, kLiveQuiz };
+enum class GameType : std::uint8_t { kBlindTest, kLiveQuiz };
 
 struct CreateGame {
   std::string org_id;

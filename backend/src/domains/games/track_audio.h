@@ -9,7 +9,7 @@
 
 namespace quorvel::domains::games {
 
-enum class Waveform { kSquare, kSaw, kTriangle };
+enum class Waveform : std::uint8_t { kSquare, kSaw, kTriangle };
 
 struct TrackStyle {
   int tempo_min = 100;  // beats per minute
