@@ -5,6 +5,7 @@
 #include "domains/games/game_clock.h"
 #include "domains/games/game_engine.h"
 #include "domains/games/game_rules.h"
+#include "domains/games/games_demo.h"
 #include "store/path.h"
 
 #include <spdlog/spdlog.h>
@@ -32,7 +33,8 @@ Status advance_from_task(games::GameEngine& engine, const nlohmann::json& payloa
   return engine.advance(payload["orgId"].get<std::string>(), payload["gameId"].get<std::string>());
 }
 
-// Wakes every game that is not over, in every organisation: at start-up (games whose wake-up
+// Draws the questions of games still being prepared and wakes every game that is not over, in
+// every organisation: at start-up (games whose wake-up
 // tasks were lost, or were written by an administration command) and every minute after.
 Status sweep_games(store::Store& store, games::GameEngine& engine) {
   ASSIGN_OR_RETURN(const auto orgs_at, store::parse_path("orgs"));
@@ -50,6 +52,16 @@ Status sweep_games(store::Store& store, games::GameEngine& engine) {
                      store.query(store::Query{
                          .collection = games_at,
                          .filters = {{{"status"}, store::Filter::Op::kIn, store::Value(live)}}}));
+    ASSIGN_OR_RETURN(
+        const auto preparing,
+        store.query(store::Query{
+            .collection = games_at,
+            .filters = {{{"status"}, store::Filter::Op::kEqual, store::Value("generating")}}}));
+    for (const auto& game : preparing) {
+      if (auto done = engine.generate(org_id, std::string(game.id())); !done.ok()) {
+        spdlog::error("game {}/{}: {}", org_id, game.id(), done.message());
+      }
+    }
     for (const auto& game : games) {
       if (auto done = engine.advance(org_id, std::string(game.id())); !done.ok()) {
         spdlog::error("game {}/{}: {}", org_id, game.id(), done.message());
@@ -66,6 +78,7 @@ void register_games(DomainRegistry& registry) {
   registry.add_indexed_field("questionIndex");
   registry.add_indexed_field("uid");
   registry.add_indexed_field("status");
+  registry.add_demo_content(add_games_demo);
   auto* services = registry.services();
   if (services == nullptr) return;
   auto runtime = std::make_shared<GamesRuntime>(*services);
