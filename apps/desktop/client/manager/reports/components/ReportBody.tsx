@@ -141,7 +141,7 @@ export function ReportBody({
       </div>
 
       {chartData.length > 0 && (
-        <div className="grid gap-4 md:grid-cols-2">
+        <div className="report-charts grid gap-4 md:grid-cols-2">
           <Section
             title={variant === 'manager' ? 'Score Santé + Participation' : 'Santé + Participation'}
           >
