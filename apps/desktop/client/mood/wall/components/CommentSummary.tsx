@@ -3,12 +3,17 @@
 import { MessageCircle } from 'lucide-react';
 
 import { useComments } from '../hooks/useComments';
+import type { ParentType } from '../services/commentService';
 import { plural } from '../services/wallTime';
 import { WallAvatar } from './WallAvatar';
 
 interface CommentSummaryProps {
+  /** The item's kind: a post (the default) or a gift. */
+  parentType?: ParentType;
   itemId: string;
   itemAuthorUid: string | null;
+  /** A gift's receiver, who takes part in its thread like its sender. */
+  itemReceiverUid?: string | null;
   commentCount: number;
   unseen: number;
   uid: string;
@@ -16,14 +21,16 @@ interface CommentSummaryProps {
 }
 
 export function CommentSummary({
+  parentType = 'post',
   itemId,
   itemAuthorUid,
+  itemReceiverUid = null,
   commentCount,
   unseen,
   uid,
   onOpen,
 }: CommentSummaryProps) {
-  const { comments } = useComments('post', itemId, 3, commentCount > 0);
+  const { comments } = useComments(parentType, itemId, 3, commentCount > 0);
   if (commentCount <= 0) {
     return (
       <button
@@ -47,7 +54,8 @@ export function CommentSummary({
       });
     }
   }
-  const takesPart = itemAuthorUid === uid || comments.some((c) => c.authorUid === uid);
+  const takesPart =
+    itemAuthorUid === uid || itemReceiverUid === uid || comments.some((c) => c.authorUid === uid);
   return (
     <button
       type="button"

@@ -7,14 +7,15 @@ import { useFrameSlots } from '../../../core';
 import { useRadezave } from '../hooks/useRadezave';
 import { useUnseenComments } from '../hooks/useUnseenComments';
 import { ThreadView } from './ThreadView';
-import { WallPostCard } from './WallPostCard';
+import { FeedItemCard } from './FeedItemCard';
+import type { ParentType } from '../services/commentService';
 
 export function RadezavePage() {
   const feed = useRadezave();
   const unseen = useUnseenComments();
   const { SendGiftDialog } = useFrameSlots();
   const [giftOpen, setGiftOpen] = useState(false);
-  const [thread, setThread] = useState<string | null>(null);
+  const [thread, setThread] = useState<{ id: string; type: ParentType } | null>(null);
 
   return (
     <div className="mx-auto w-full max-w-2xl space-y-4" data-testid="radezave-page">
@@ -55,13 +56,13 @@ export function RadezavePage() {
       ) : (
         <div className="space-y-3">
           {feed.items.map((item) => (
-            <WallPostCard
+            <FeedItemCard
               key={item.data.id}
-              post={item.data}
+              item={item}
               unseen={unseen.getUnseenCount(item.data.id, item.data.commentCount)}
               onOpenThread={() => {
                 unseen.markAsSeen(item.data.id, item.data.commentCount);
-                setThread(item.data.id);
+                setThread({ id: item.data.id, type: item.itemType });
               }}
             />
           ))}
@@ -87,7 +88,8 @@ export function RadezavePage() {
             <Dialog.Title className="sr-only">Commentaires</Dialog.Title>
             {thread && (
               <ThreadView
-                postId={thread}
+                parentType={thread.type}
+                postId={thread.id}
                 onBack={() => setThread(null)}
                 markAsSeen={unseen.markAsSeen}
               />

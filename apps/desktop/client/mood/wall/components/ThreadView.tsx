@@ -2,10 +2,13 @@
 import { ArrowLeft } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { typedDoc, useLiveDoc, useRequiredAuth } from '../../../core';
+import { COLLECTIONS, typedDoc, useLiveDoc, useRequiredAuth } from '../../../core';
+import { GiftCard } from '../../../rewards/gifts/components/GiftCard';
+import { readGift } from '../../../rewards/gifts/services/giftModel';
 import { Composer } from '../../composer/components/Composer';
 import { RichText } from '../../composer/components/RichText';
 import { useComments } from '../hooks/useComments';
+import type { ParentType } from '../services/commentService';
 import { MAX_POST_CONTENT_LENGTH, readWallPost, type WallComment } from '../services/wallModel';
 import { wallPostsPath } from '../services/wallPostService';
 import { commentAge, plural } from '../services/wallTime';
@@ -14,22 +17,30 @@ import { WallAvatar, wallInitials, wallPicture } from './WallAvatar';
 import { PostMenu, WallPostCard } from './WallPostCard';
 
 interface ThreadViewProps {
+  /** A post's thread (the default) or a gift's. */
+  parentType?: ParentType;
   postId: string;
   onBack: () => void;
   markAsSeen: (itemId: string, count: number) => void;
 }
 
-export function ThreadView({ postId, onBack, markAsSeen }: ThreadViewProps) {
+export function ThreadView({ parentType = 'post', postId, onBack, markAsSeen }: ThreadViewProps) {
   const { orgId, uid, user } = useRequiredAuth();
+  const isGift = parentType === 'gift';
   const ref = useMemo(
-    () => typedDoc<Record<string, unknown>>(wallPostsPath(orgId), postId),
-    [orgId, postId],
+    () =>
+      typedDoc<Record<string, unknown>>(
+        isGift ? COLLECTIONS.gifts(orgId) : wallPostsPath(orgId),
+        postId,
+      ),
+    [orgId, postId, isGift],
   );
   const live = useLiveDoc(ref);
-  const post = live.data ? readWallPost(postId, live.data) : null;
-  const thread = useComments('post', postId, 20);
+  const post = live.data && !isGift ? readWallPost(postId, live.data) : null;
+  const gift = live.data && isGift ? readGift(postId, live.data) : null;
+  const thread = useComments(parentType, postId, 20);
   const list = useRef<HTMLDivElement>(null);
-  const commentCount = post?.commentCount ?? 0;
+  const commentCount = (post ?? gift)?.commentCount ?? 0;
 
   useEffect(() => {
     if (thread.isLoading) return;
@@ -64,7 +75,9 @@ export function ThreadView({ postId, onBack, markAsSeen }: ThreadViewProps) {
       </header>
       <div ref={list} className="min-h-0 flex-1 space-y-3 overflow-y-auto p-3">
         <p className="text-[10px] font-bold uppercase text-muted-foreground">Post original</p>
-        {post ? (
+        {gift ? (
+          <GiftCard gift={gift} unseen={0} onOpenThread={() => {}} inThread />
+        ) : post ? (
           <WallPostCard post={post} unseen={0} onOpenThread={() => {}} inThread />
         ) : live.isLoading ? (
           <div className="h-24 animate-pulse rounded-xl bg-surface" />

@@ -13,7 +13,7 @@ import {
 
 import type { FeedItem } from '../services/wallModel';
 import { dayKey, daySeparator } from '../services/wallTime';
-import { WallPostCard } from './WallPostCard';
+import { FeedItemCard } from './FeedItemCard';
 
 const NEAR_BOTTOM = 80;
 const LABEL_FROM_BOTTOM = 100;
@@ -151,8 +151,8 @@ export const WallFeedList = forwardRef<WallFeedHandle, WallFeedListProps>(functi
                   <span className="h-px flex-1 bg-border" />
                 </div>
               )}
-              <WallPostCard
-                post={item.data}
+              <FeedItemCard
+                item={item}
                 unseen={getUnseenCount(item.data.id, item.data.commentCount)}
                 onOpenThread={() => onOpenThread(item)}
               />

@@ -14,6 +14,7 @@ import { MAX_POST_CONTENT_LENGTH, type FeedItem } from '../services/wallModel';
 import { createUserPost } from '../services/wallPostService';
 import { dayKey, daySeparator } from '../services/wallTime';
 import { ThreadView } from './ThreadView';
+import type { ParentType } from '../services/commentService';
 import { wallInitials, wallPicture } from './WallAvatar';
 import { WallFeedList, type WallFeedHandle } from './WallFeedList';
 
@@ -26,7 +27,7 @@ export function WallPanel() {
   const unseen = useUnseenComments();
   const mentions = useMentions();
   const [mentionsOnly, setMentionsOnly] = useState(false);
-  const [thread, setThread] = useState<string | null>(null);
+  const [thread, setThread] = useState<{ id: string; type: ParentType } | null>(null);
   const [daysOpen, setDaysOpen] = useState(false);
   const [posting, setPosting] = useState(false);
   const list = useRef<WallFeedHandle>(null);
@@ -81,7 +82,7 @@ export function WallPanel() {
   const openThread = useCallback(
     (item: FeedItem) => {
       unseen.markAsSeen(item.data.id, item.data.commentCount);
-      setThread(item.data.id);
+      setThread({ id: item.data.id, type: item.itemType });
     },
     [unseen],
   );
@@ -89,7 +90,12 @@ export function WallPanel() {
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="wall-panel-content">
       {thread && (
-        <ThreadView postId={thread} onBack={() => setThread(null)} markAsSeen={unseen.markAsSeen} />
+        <ThreadView
+          parentType={thread.type}
+          postId={thread.id}
+          onBack={() => setThread(null)}
+          markAsSeen={unseen.markAsSeen}
+        />
       )}
       <div className={thread ? 'hidden' : 'flex min-h-0 flex-1 flex-col'}>
         <header className="flex h-20 shrink-0 items-center gap-2 border-b border-panel-border px-4">

@@ -1,6 +1,7 @@
 // Wall posts and comments as the client reads them. Stored texts are plain text with tokens,
 // written by members: they are shown through RichText only, never as markup.
 import { readDate } from '../../../core';
+import type { Gift } from '../../../rewards/gifts/services/giftModel';
 
 export const MAX_POST_CONTENT_LENGTH = 140;
 
@@ -67,11 +68,8 @@ export interface WallComment {
   updatedAt: Date | null;
 }
 
-/** A feed entry: a post, or (with the gifts feature) a gift. */
-export interface FeedItem {
-  itemType: 'post' | 'gift';
-  data: WallPost;
-}
+/** A feed entry: a post, or a completed gift. */
+export type FeedItem = { itemType: 'post'; data: WallPost } | { itemType: 'gift'; data: Gift };
 
 type Stored = Record<string, unknown>;
 
