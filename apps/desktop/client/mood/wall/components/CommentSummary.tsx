@@ -72,7 +72,7 @@ export function CommentSummary({
       {takesPart && unseen > 0 && (
         <span
           data-testid="new-comments"
-          className="animate-pulse rounded-full bg-orange-500 px-2 py-0.5 font-semibold text-white"
+          className="animate-pulse rounded-full bg-orange-700 px-2 py-0.5 font-semibold text-white"
         >
           {`+${unseen} nouveau${unseen > 1 ? 'x' : ''}`}
         </span>

@@ -250,7 +250,7 @@ export function SendGiftDialog({ open, onOpenChange }: SendGiftDialogProps) {
                     type="button"
                     disabled={isSending || message.trim() === ''}
                     onClick={() => void send()}
-                    className="rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+                    className="rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
                   >
                     {isSending ? 'Envoi...' : `Envoyer ${amount} ɱ`}
                   </button>

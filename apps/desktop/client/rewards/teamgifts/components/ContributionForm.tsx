@@ -213,7 +213,7 @@ export function ContributionForm({ gift, onClose }: { gift: TeamGift; onClose: (
         type="button"
         disabled={busy || !message.trim() || amount < 1}
         onClick={() => void submit()}
-        className="w-full rounded-xl bg-primary px-4 py-2.5 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+        className="w-full rounded-xl bg-indigo-600 px-4 py-2.5 text-sm font-semibold text-white disabled:opacity-50"
       >
         {phase === 'upload'
           ? 'Upload du média…'

@@ -268,7 +268,7 @@ export function CreateTeamGiftPage() {
               role="tab"
               aria-selected={tab === key}
               onClick={() => setTab(key)}
-              className={`rounded-full px-4 py-1.5 text-sm font-medium ${tab === key ? 'bg-primary text-primary-foreground' : 'border border-border'}`}
+              className={`rounded-full px-4 py-1.5 text-sm font-medium ${tab === key ? 'bg-primary text-white' : 'border border-border'}`}
             >
               {label}
             </button>
@@ -342,7 +342,7 @@ export function CreateTeamGiftPage() {
         type="button"
         disabled={!canCreate || creating}
         onClick={() => void create()}
-        className="w-full rounded-xl bg-primary px-4 py-3 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+        className="w-full rounded-xl bg-indigo-600 px-4 py-3 text-sm font-semibold text-white disabled:opacity-50"
       >
         {creating ? 'Création en cours…' : 'Créer la cagnotte'}
       </button>

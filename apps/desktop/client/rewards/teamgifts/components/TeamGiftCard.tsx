@@ -16,17 +16,12 @@ export function TeamGiftCard({ gift, onOpen }: { gift: TeamGift; onOpen: () => v
       className="flex flex-col gap-3 rounded-2xl border border-border bg-card p-4 text-left text-card-foreground transition hover:border-primary/50"
     >
       <span className="flex items-center justify-between gap-2">
-        <span
-          className="flex items-center gap-2 text-sm font-semibold"
-          style={{ color: occasion.gradient[0] }}
-        >
+        <span className="flex items-center gap-2 text-sm font-semibold">
           <OccasionIcon occasion={gift.occasionType} size={22} radius="md" />
           {occasion.label}
         </span>
-        <span
-          className="rounded-full px-2 py-0.5 text-xs font-semibold text-white"
-          style={{ background: status.color }}
-        >
+        <span className="inline-flex items-center gap-1.5 rounded-full border border-border px-2 py-0.5 text-xs font-semibold">
+          <span aria-hidden className="size-2 rounded-full" style={{ background: status.color }} />
           {status.label}
         </span>
       </span>

@@ -173,7 +173,7 @@ export function TeamGiftDetail({ id }: { id: string }) {
                 type="button"
                 disabled={gift.status !== 'active'}
                 onClick={() => setFormOpen(true)}
-                className="rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+                className="rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
               >
                 Contribuer
               </button>
@@ -275,7 +275,7 @@ export function TeamGiftDetail({ id }: { id: string }) {
                 type="button"
                 disabled={sending}
                 onClick={() => void send()}
-                className="rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+                className="rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
               >
                 {sending ? 'Envoi…' : `Envoyer ${gift.totalAmount} ɱ`}
               </button>
@@ -306,7 +306,7 @@ function ThankYouForm({ gift }: { gift: TeamGift }) {
       <button
         type="button"
         onClick={() => setOpen(true)}
-        className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+        className="rounded-xl bg-amber-700 px-4 py-2 text-sm font-semibold text-white"
       >
         Écrire un mot de remerciement
       </button>
@@ -354,7 +354,7 @@ function ThankYouForm({ gift }: { gift: TeamGift }) {
           type="button"
           disabled={busy || message.trim() === ''}
           onClick={() => void send()}
-          className="rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground disabled:opacity-50"
+          className="rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
         >
           {busy ? 'Envoi…' : 'Envoyer mon merci'}
         </button>

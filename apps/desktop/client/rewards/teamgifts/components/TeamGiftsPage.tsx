@@ -24,7 +24,7 @@ function TeamGiftList() {
         <h1 className="text-2xl font-bold">Cagnottes</h1>
         <Link
           to="/create-teamgift"
-          className="inline-flex items-center gap-2 rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground"
+          className="inline-flex items-center gap-2 rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white"
         >
           <Plus className="size-4" aria-hidden />
           Créer une cagnotte
