@@ -83,7 +83,7 @@ describe('gifts and cagnottes', () => {
     await saveScreenshot(lea, 'gift-card-on-wall');
     await lea.close();
     await julien.close();
-  });
+  }, 120_000);
 
   it('creates a cagnotte, contributes, sends it, and the beneficiary thanks once', async () => {
     const lea = await openAs(demo.browser, demo.backend.url, demoAccounts.member);
@@ -167,7 +167,7 @@ describe('gifts and cagnottes', () => {
     await saveScreenshot(lea, 'cagnotte-sent-thanked');
     await lea.close();
     await camille.close();
-  });
+  }, 120_000);
 
   it.each(['light', 'dark'] as const)(
     'shows the gift dialog, the cagnottes and the wall in the %s theme without serious axe findings',

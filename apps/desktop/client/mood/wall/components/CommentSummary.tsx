@@ -72,8 +72,13 @@ export function CommentSummary({
       {takesPart && unseen > 0 && (
         <span
           data-testid="new-comments"
-          className="animate-pulse rounded-full bg-orange-700 px-2 py-0.5 font-semibold text-white"
+          className="inline-flex items-center gap-1.5 rounded-full bg-orange-700 px-2 py-0.5 font-semibold text-white"
         >
+          {/* The pulse is on a dot beside the text, so the text stays fully readable. */}
+          <span aria-hidden className="relative flex size-2">
+            <span className="absolute inline-flex size-full animate-ping rounded-full bg-white/70" />
+            <span className="relative inline-flex size-2 rounded-full bg-white" />
+          </span>
           {`+${unseen} nouveau${unseen > 1 ? 'x' : ''}`}
         </span>
       )}

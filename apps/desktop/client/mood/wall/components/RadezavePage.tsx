@@ -28,7 +28,7 @@ export function RadezavePage() {
           <button
             type="button"
             onClick={() => setGiftOpen(true)}
-            className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground hover:opacity-90"
+            className="flex items-center gap-2 rounded-xl bg-indigo-600 px-4 py-2 text-sm font-semibold text-white hover:opacity-90"
           >
             <Gift className="size-4" />
             Envoyer un gift
