@@ -1,5 +1,6 @@
 #include "store/triggers.h"
 
+#include "store/map_fields.h"
 #include "store/path.h"
 #include "store/value_codec.h"
 
@@ -10,6 +11,23 @@
 
 namespace quorvel::store {
 
+namespace {
+
+bool any_field_changed(const Change& change, const std::vector<std::string>& fields) {
+  for (const auto& name : fields) {
+    const Value* before = field_of(change.before.data.get(), name);
+    const Value* after = field_of(change.after.data.get(), name);
+    if (before == nullptr || after == nullptr) {
+      if (before != after) return true;
+    } else if (!equals(*before, *after)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<std::optional<Map>> event_data(std::string_view wire) {
   if (wire.empty()) return std::optional<Map>();
   ASSIGN_OR_RETURN(const auto json, parse_json(wire));
@@ -18,8 +36,9 @@ Result<std::optional<Map>> event_data(std::string_view wire) {
 }
 
 void TriggerRegistry::on(std::string name, std::string_view pattern, unsigned kinds,
-                         TriggerHandler handler) {
-  entries_.push_back({std::move(name), PathPattern(pattern), kinds, std::move(handler)});
+                         TriggerHandler handler, std::vector<std::string> watched_fields) {
+  entries_.push_back({std::move(name), PathPattern(pattern), kinds, std::move(handler),
+                      std::move(watched_fields)});
 }
 
 TriggerMatcher TriggerRegistry::matcher() const {
@@ -31,7 +50,12 @@ TriggerMatcher TriggerRegistry::matcher() const {
     if (!change.before.exists && !change.after.exists) return names;
     const auto path = split_segments(change.after.path);
     for (const auto& entry : entries_) {
-      if ((entry.kinds & kind) != 0 && entry.pattern.match(path)) names.push_back(entry.name);
+      if ((entry.kinds & kind) == 0 || !entry.pattern.match(path)) continue;
+      if (kind == kOnUpdate && !entry.watched_fields.empty() &&
+          !any_field_changed(change, entry.watched_fields)) {
+        continue;
+      }
+      names.push_back(entry.name);
     }
     return names;
   };

@@ -31,7 +31,11 @@ Result<std::optional<Map>> event_data(std::string_view wire);
 class TriggerRegistry {
  public:
   // `pattern` is a document pattern with {parameters}: "orgs/{orgId}/checkins/{checkinId}".
-  void on(std::string name, std::string_view pattern, unsigned kinds, TriggerHandler handler);
+  // With `watched_fields`, an update triggers the handler only when one of these top-level fields
+  // changed (creations and deletions always do): a document written often for other reasons then
+  // adds no events.
+  void on(std::string name, std::string_view pattern, unsigned kinds, TriggerHandler handler,
+          std::vector<std::string> watched_fields = {});
 
   // The matcher to install in the store.
   [[nodiscard]] TriggerMatcher matcher() const;
@@ -44,6 +48,7 @@ class TriggerRegistry {
     PathPattern pattern;
     unsigned kinds;
     TriggerHandler handler;
+    std::vector<std::string> watched_fields;
   };
   std::vector<Entry> entries_;
 };

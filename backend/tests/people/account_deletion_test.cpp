@@ -14,6 +14,7 @@
 using nlohmann::json;
 using quorvel::functions::create_write;
 using quorvel::functions::Documents;
+using quorvel::functions::timestamp_value;
 using quorvel::testing::http_request;
 using quorvel::testing::run_admin;
 using quorvel::testing::ServerProcess;
@@ -21,6 +22,7 @@ using quorvel::testing::ServerProcess;
 namespace {
 
 constexpr const char* kPassword = "Motdepasse-solide-1";
+constexpr std::int64_t kJanuary2025 = 1736899200;
 
 json post(std::uint16_t port, const std::string& target, const json& body,
           const std::string& token = {}) {
@@ -54,7 +56,18 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
     ASSERT_TRUE(
         documents
             .commit(json::array(
-                {create_write(member + "/ledger/l1", {{"amount", 80}}),
+                {create_write(member + "/ledger/l1",
+                              {{"amount", 80},
+                               {"type", "earn"},
+                               {"source", "checkin"},
+                               {"createdAt", timestamp_value(kJanuary2025)}}),
+                 create_write("orgs/acme/leaderboards/monthly_2025-01/scores/leaving",
+                              {{"displayName", "Leaving"}, {"activityScore", 80}}),
+                 create_write("orgs/acme/leaderboards/monthly_2025-01/scores/staying",
+                              {{"displayName", "Staying"}, {"activityScore", 20}}),
+                 create_write(
+                     "orgs/acme/leaderboards/monthly_2025-01",
+                     {{"individual", json::array({{{"uid", "leaving"}}, {{"uid", "staying"}}})}}),
                  create_write(member + "/notifications/n1", {{"isRead", false}}),
                  create_write(member + "/meta/wallReadStatus", {{"seen", json::object()}}),
                  create_write(member + "/engagement/current", {{"score", 60}}),
@@ -99,7 +112,8 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
   for (const char* path :
        {"orgs/acme/users/leaving", "orgs/acme/wallets/leaving", "orgs/acme/users/leaving/ledger/l1",
         "orgs/acme/users/leaving/notifications/n1", "orgs/acme/users/leaving/meta/wallReadStatus",
-        "orgs/acme/users/leaving/engagement/current", "orgs/acme/managerScopes/leaving"}) {
+        "orgs/acme/users/leaving/engagement/current", "orgs/acme/managerScopes/leaving",
+        "orgs/acme/leaderboards/monthly_2025-01/scores/leaving"}) {
     EXPECT_FALSE(documents.get(path).value().has_value()) << path;
   }
   const auto post_by_leaver = documents.get("orgs/acme/wallPosts/p1").value();
@@ -114,6 +128,10 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
   EXPECT_EQ((*documents.get("orgs/acme/wallPosts/p2/comments/c2").value())["authorName"],
             "Staying");
   EXPECT_TRUE(documents.get("orgs/acme/users/staying").value().has_value());
+  // The month they were ranked in is rewritten without them.
+  const auto board = documents.get("orgs/acme/leaderboards/monthly_2025-01").value();
+  ASSERT_EQ((*board)["individual"].size(), 1U);
+  EXPECT_EQ((*board)["individual"][0]["uid"], "staying");
   (*store)->close();
 }
 

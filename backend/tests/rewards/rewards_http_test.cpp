@@ -114,7 +114,9 @@ class RewardsHttp : public ::testing::Test {
                        {{"individual", json::array()}, {"teams", json::array()}}),
                    set("orgs/acme/leaderboards/monthly_2025-01/scores/lea",
                        {{"activityScore", 80}}),
-                   set("orgs/acme/rewardRuns/weekly_2025-W01", {{"amount", 10}})}))
+                   set("orgs/acme/rewardRuns/weekly_2025-W01", {{"amount", 10}}),
+                   functions::update_write("orgs/acme/users/lea",
+                                           {{"photoURL", "https://cdn.example/lea.png"}})}))
               .ok());
       (*store)->close();
     }
@@ -302,6 +304,19 @@ TEST_F(RewardsHttp, LeaderboardFollowsCheckInsLive) {
   EXPECT_EQ(individual_of(*first)[0]["activityScore"], 80);
   EXPECT_EQ(individual_of(*first)[0]["rank"], 1);
   EXPECT_EQ(individual_of(*first)[0]["serviceName"], "Tech");
+  EXPECT_EQ(individual_of(*first)[0]["photoURL"], "https://cdn.example/lea.png");
+
+  // Lea takes her photo down: the board follows without waiting for her next coins.
+  ASSERT_EQ(code_of(commit("lea", json::array({functions::update_write("orgs/acme/users/lea",
+                                                                       {{"photoURL", nullptr}})}))),
+            "ok");
+  ASSERT_TRUE(ws.receive_until(
+      [&](const json& m) {
+        return m.value("type", "") == "snapshot" && m.value("targetId", 0) == 1 &&
+               individual_of(m).size() == 1 && individual_of(m)[0]["photoURL"].is_null();
+      },
+      std::chrono::seconds(30)))
+      << "the board kept the old photo";
 
   // Hugo ties with Lea: the member who got there first stays ahead.
   ASSERT_EQ(code_of(commit("hugo", json::array({checkin_write("hugo")}))), "ok");

@@ -76,6 +76,9 @@ Status AccountDeletion::delete_account(const std::string& uid,
                                        const std::optional<std::string>& org_id) {
   if (org_id) {
     if (auto done = anonymise(*org_id, uid); !done.ok()) return done;
+    for (const auto& hook : owned_.departure_hooks()) {
+      if (auto done = hook(*org_id, uid); !done.ok()) return done;
+    }
     if (remove_files_) {
       if (auto done = remove_files_("orgs/" + *org_id + "/users/" + uid + "/"); !done.ok()) {
         return done;

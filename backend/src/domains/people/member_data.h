@@ -3,6 +3,9 @@
 // it here once, and deleteMyAccount erases or anonymises it with everything else.
 #pragma once
 
+#include "common/status.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,10 @@ struct IdentityReference {
   std::string subcollection = {};
 };
 
+// Work a domain does when a member leaves, before their own documents are erased (a summary that
+// names them to rewrite, say). A failed deletion runs it again: it must be safe to repeat.
+using DepartureHook = std::function<Status(const std::string& org_id, const std::string& uid)>;
+
 class MemberData {
  public:
   // A collection under the profile, orgs/{orgId}/users/{uid}/<name>: erased with the account.
@@ -33,6 +40,8 @@ class MemberData {
     identity_references_.push_back(std::move(reference));
   }
 
+  void add_departure_hook(DepartureHook hook) { departure_hooks_.push_back(std::move(hook)); }
+
   [[nodiscard]] const std::vector<std::string>& member_collections() const {
     return member_collections_;
   }
@@ -42,11 +51,15 @@ class MemberData {
   [[nodiscard]] const std::vector<IdentityReference>& identity_references() const {
     return identity_references_;
   }
+  [[nodiscard]] const std::vector<DepartureHook>& departure_hooks() const {
+    return departure_hooks_;
+  }
 
  private:
   std::vector<std::string> member_collections_;
   std::vector<std::string> documents_named_by_uid_;
   std::vector<IdentityReference> identity_references_;
+  std::vector<DepartureHook> departure_hooks_;
 };
 
 }  // namespace quorvel::domains

@@ -11,10 +11,14 @@
 #include "domains/rewards/monthly_prize.h"
 #include "domains/rewards/weekly_reward.h"
 #include "rules/field_checks.h"
+#include "store/documents_in.h"
 #include "store/map_fields.h"
 #include "store/triggers.h"
+#include "store/write_batch.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace quorvel::domains {
 
@@ -52,6 +56,58 @@ void register_leaderboard_trigger(DomainServices& services,
       });
 }
 
+// A new name, photo or service reaches the current month's ranking without waiting for the
+// member's next coins (past months keep the name their places were won under).
+void register_leaderboard_profile_trigger(
+    DomainServices& services, std::shared_ptr<functions::rewards::LeaderboardBoards> boards,
+    std::function<std::int64_t()> clock) {
+  auto& store = services.store;
+  services.triggers.on(
+      "rewards.leaderboard-profile", "orgs/{orgId}/users/{uid}", store::kOnUpdate,
+      [&store, boards = std::move(boards),
+       clock = std::move(clock)](const store::OutboxEvent& event) -> Status {
+        const auto& org_id = event.params.at("orgId");
+        const auto& uid = event.params.at("uid");
+        const auto month = functions::rewards::month_of(clock());
+        ASSIGN_OR_RETURN(
+            const auto score,
+            store.get(functions::rewards::scores_collection(org_id, month.key) + "/" + uid));
+        if (!score.exists) return Status::Ok();  // not ranked this month
+        RETURN_IF_ERROR(functions::rewards::refresh_member_score(store, org_id, uid, month));
+        boards->changed(org_id, month.key, uid);
+        return Status::Ok();
+      },
+      {"displayName", "photoURL", "primaryServiceId"});
+}
+
+// A leaving member's figures leave every month's ranking they were in: their score documents go
+// and those months are rewritten without them (the months are found from their ledger, which is
+// erased after this runs).
+DepartureHook leave_leaderboards(store::Store& store,
+                                 std::shared_ptr<functions::rewards::LeaderboardBoards> boards) {
+  return [&store, boards = std::move(boards)](const std::string& org_id,
+                                              const std::string& uid) -> Status {
+    ASSIGN_OR_RETURN(const auto entries,
+                     store::documents_in(store, "orgs/" + org_id + "/users/" + uid + "/ledger"));
+    std::set<std::string> months;
+    for (const auto& entry : entries) {
+      if (auto created = store::seconds_of(store::data_of(entry), "createdAt")) {
+        months.insert(functions::rewards::month_of(*created).key);
+      }
+    }
+    store::WriteBatch writes;
+    for (const auto& month : months) {
+      writes.remove(functions::rewards::scores_collection(org_id, month) + "/" + uid);
+    }
+    RETURN_IF_ERROR(std::move(writes).commit(store));
+    for (const auto& month : months) {
+      RETURN_IF_ERROR(functions::rewards::rebuild_month(store, org_id, month));
+      boards->changed(org_id, month, uid);  // the in-memory figures forget them too
+    }
+    return Status::Ok();
+  };
+}
+
 }  // namespace
 
 void register_rewards(DomainRegistry& registry) {
@@ -83,6 +139,8 @@ void register_rewards(DomainRegistry& registry) {
                                                                         services->scheduler, clock);
   registry.keep(boards);
   register_leaderboard_trigger(*services, boards);
+  register_leaderboard_profile_trigger(*services, boards, clock);
+  owned.add_departure_hook(leave_leaderboards(services->store, boards));
   functions::rewards::register_weekly_reward(services->scheduler, services->store, clock);
   functions::rewards::register_monthly_prize(services->scheduler, services->store, clock);
   functions::rewards::register_coin_callables(services->callables, services->store, clock);

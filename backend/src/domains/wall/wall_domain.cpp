@@ -4,7 +4,6 @@
 #include "domains/wall/wall_demo.h"
 #include "domains/wall/wall_mentions.h"
 #include "domains/wall/wall_rules.h"
-#include "store/map_fields.h"
 #include "store/triggers.h"
 
 namespace quorvel::domains {
@@ -14,33 +13,23 @@ namespace {
 constexpr const char* kPost = "orgs/{orgId}/wallPosts/{postId}";
 constexpr const char* kComment = "orgs/{orgId}/wallPosts/{postId}/comments/{commentId}";
 
-// Whether a write gave the text its present form: a new post or comment, or an edit of its text
-// (not a reaction).
-Result<bool> wrote_text(const store::OutboxEvent& event) {
-  ASSIGN_OR_RETURN(const auto before, store::event_data(event.before));
-  ASSIGN_OR_RETURN(const auto after, store::event_data(event.after));
-  if (!before || !after) return true;
-  return store::text_of(&*before, "content") != store::text_of(&*after, "content");
-}
-
 void register_wall_triggers(store::Store& store, store::TriggerRegistry& triggers) {
   // Every handler works from the documents as they stand, so a replayed event changes nothing.
-  // Mentions are told once per member and item: an edit tells only those it newly names.
+  // Mentions are told once per member and item: an edit of the text tells only those it newly
+  // names (reactions do not touch `content`, so they add no events).
   triggers.on("wall.post-mentions", kPost, store::kOnCreate | store::kOnUpdate,
-              [&store](const store::OutboxEvent& event) -> Status {
-                ASSIGN_OR_RETURN(const bool changed, wrote_text(event));
-                if (!changed) return Status::Ok();
+              [&store](const store::OutboxEvent& event) {
                 return wall::notify_post_mentions(store, event.params.at("orgId"),
                                                   event.params.at("postId"));
-              });
+              },
+              {"content"});
   triggers.on("wall.comment-mentions", kComment, store::kOnCreate | store::kOnUpdate,
-              [&store](const store::OutboxEvent& event) -> Status {
-                ASSIGN_OR_RETURN(const bool changed, wrote_text(event));
-                if (!changed) return Status::Ok();
+              [&store](const store::OutboxEvent& event) {
                 return wall::notify_comment_mentions(store, event.params.at("orgId"),
                                                      event.params.at("postId"),
                                                      event.params.at("commentId"));
-              });
+              },
+              {"content"});
   triggers.on("wall.comment-count", kComment, store::kOnCreate | store::kOnDelete,
               [&store](const store::OutboxEvent& event) {
                 return wall::recount_comments(store, event.params.at("orgId"),
