@@ -54,7 +54,8 @@ json gift(const std::string& sender, const std::string& receiver, std::int64_t a
 json pot(const std::string& organiser, const std::string& beneficiary) {
   const json now = {{"$timestamp", {{"seconds", std::time(nullptr)}, {"nanoseconds", 0}}}};
   const json later = {
-      {"$timestamp", {{"seconds", std::time(nullptr) + 7 * 86400}, {"nanoseconds", 0}}}};
+      {"$timestamp",
+       {{"seconds", std::time(nullptr) + std::int64_t{7} * 86400}, {"nanoseconds", 0}}}};
   return {{"orgId", "acme"},
           {"organizerUid", organiser},
           {"organizerName", ""},

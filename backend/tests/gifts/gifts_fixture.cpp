@@ -11,7 +11,8 @@
 namespace quorvel::testing {
 
 namespace {
-const nlohmann::json kServerTime = {{"$serverTimestamp", true}};
+// The value a client writes for the server's time.
+nlohmann::json server_time() { return {{"$serverTimestamp", true}}; }
 
 nlohmann::json time_at(std::int64_t seconds) {
   return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
@@ -158,11 +159,19 @@ nlohmann::json GiftsHttp::notifications(const std::string& uid) {
 
 nlohmann::json GiftsHttp::gift_form(const std::string& sender, const std::string& receiver,
                                     std::int64_t amount, const std::string& message) {
-  return {{"orgId", "o1"},           {"senderUid", sender}, {"receiverUid", receiver},
-          {"amount", amount},        {"message", message},  {"isPublic", true},
-          {"status", "pending"},     {"thanked", false},    {"thankMessage", nullptr},
-          {"thankedAt", nullptr},    {"isRead", false},     {"readAt", nullptr},
-          {"createdAt", kServerTime}};
+  return {{"orgId", "o1"},
+          {"senderUid", sender},
+          {"receiverUid", receiver},
+          {"amount", amount},
+          {"message", message},
+          {"isPublic", true},
+          {"status", "pending"},
+          {"thanked", false},
+          {"thankMessage", nullptr},
+          {"thankedAt", nullptr},
+          {"isRead", false},
+          {"readAt", nullptr},
+          {"createdAt", server_time()}};
 }
 
 nlohmann::json GiftsHttp::pot_form(std::int64_t deadline_seconds) {

@@ -14,7 +14,8 @@ namespace {
 
 using nlohmann::json;
 
-const json kServerTime = {{"$serverTimestamp", true}};
+// The value a client writes for the server's time.
+json server_time() { return {{"$serverTimestamp", true}}; }
 
 json field(const json& path, const json& value) { return {{"path", path}, {"value", value}}; }
 
@@ -162,14 +163,15 @@ TEST_F(GiftsHttp, OnlyReactionsCommentsAndTheReceiversThanksChangeAGift) {
       {"the sender thanks themselves",
        "u1",
        {field({"thanked"}, true), field({"thankMessage"}, "Merci"),
-        field({"thankedAt"}, kServerTime)}},
+        field({"thankedAt"}, server_time())}},
       {"thanks without a message",
        "u2",
-       {field({"thanked"}, true), field({"thankMessage"}, ""), field({"thankedAt"}, kServerTime)}},
+       {field({"thanked"}, true), field({"thankMessage"}, ""),
+        field({"thankedAt"}, server_time())}},
       {"thanks with the amount",
        "u2",
        {field({"thanked"}, true), field({"thankMessage"}, "Merci"),
-        field({"thankedAt"}, kServerTime), field({"amount"}, 50)}},
+        field({"thankedAt"}, server_time()), field({"amount"}, 50)}},
       {"a reaction in another's name",
        "u3",
        {field({"reactions", "🎉"}, {{"$arrayUnion", {"u1"}}}),
@@ -185,7 +187,7 @@ TEST_F(GiftsHttp, OnlyReactionsCommentsAndTheReceiversThanksChangeAGift) {
                    "u3"),
             "ok");
   const json thanks = {field({"thanked"}, true), field({"thankMessage"}, "Merci Léa !"),
-                       field({"thankedAt"}, kServerTime)};
+                       field({"thankedAt"}, server_time())};
   EXPECT_EQ(update(g1, thanks, "u2"), "ok");
   EXPECT_EQ(update(g1, thanks, "u2"), "permission-denied") << "thanks are given once";
   const auto gift = data_at(g1, "u3");
@@ -216,7 +218,7 @@ TEST_F(GiftsHttp, OnlyReactionsCommentsAndTheReceiversThanksChangeAGift) {
                 {"content", "Bravo !"},
                 {"reactions", json::object()},
                 {"reactionCounts", json::object()},
-                {"createdAt", kServerTime}};
+                {"createdAt", server_time()}};
   };
   EXPECT_EQ(create("orgs/o1/gifts/g2/comments/c-u3", comment("g2", "u3", "Nora Vente"), "u3"),
             "permission-denied");

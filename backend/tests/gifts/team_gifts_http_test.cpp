@@ -12,8 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-const json kServerTime = {{"$serverTimestamp", true}};
-constexpr std::int64_t kWeek = 7 * 86400;
+// The value a client writes for the server's time.
+json server_time() { return {{"$serverTimestamp", true}}; }
+constexpr std::int64_t kWeek = std::int64_t{7} * 86400;
 
 json field(const json& path, const json& value) { return {{"path", path}, {"value", value}}; }
 
@@ -180,10 +181,10 @@ TEST_F(GiftsHttp, APotIsCollectedSentOnceAndThankedOnce) {
 
   // One thank-you, by the beneficiary only.
   const json thanks = {
-      {"beneficiaryUid", "u3"}, {"message", "Merci à tous !"}, {"createdAt", kServerTime}};
+      {"beneficiaryUid", "u3"}, {"message", "Merci à tous !"}, {"createdAt", server_time()}};
   EXPECT_EQ(
       create(pot + "/thankYou/message",
-             {{"beneficiaryUid", "u1"}, {"message", "Merci"}, {"createdAt", kServerTime}}, "u1"),
+             {{"beneficiaryUid", "u1"}, {"message", "Merci"}, {"createdAt", server_time()}}, "u1"),
       "permission-denied");
   EXPECT_EQ(create(pot + "/thankYou/other", thanks, "u3"), "permission-denied");
   EXPECT_EQ(create(pot + "/thankYou/message", thanks, "u3"), "ok");
@@ -206,7 +207,7 @@ TEST_F(GiftsHttp, ThanksWaitForTheSendingAndContributionsStopAtTheDeadline) {
   EXPECT_EQ(active["targetUids"], json::array({"u3"}));
   EXPECT_EQ(
       create(pot + "/thankYou/message",
-             {{"beneficiaryUid", "u2"}, {"message", "Merci"}, {"createdAt", kServerTime}}, "u2"),
+             {{"beneficiaryUid", "u2"}, {"message", "Merci"}, {"createdAt", server_time()}}, "u2"),
       "permission-denied");
   // Léa organises without being in the audience: she may still contribute.
   EXPECT_EQ(code_of(function("contributeToTeamGift", contribution("p2", 5), "u1")), "ok");
@@ -230,7 +231,7 @@ namespace {
 
 TEST_F(GiftsHttp, AContributionCarriesAPhotoOrVideoOfTheContributorsOwnFolder) {
   const std::string pot = "orgs/o1/teamGifts/p3";
-  ASSERT_EQ(create(pot, pot_form(std::time(nullptr) + 7 * 86400), "u1"), "ok");
+  ASSERT_EQ(create(pot, pot_form(std::time(nullptr) + std::int64_t{7} * 86400), "u1"), "ok");
   await(pot, "u1", [](const json& p) { return p.is_object() && p["status"] == "active"; });
   const auto upload = [&](const std::string& uid, const std::string& name,
                           const std::string& type) {
