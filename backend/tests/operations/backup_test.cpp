@@ -48,7 +48,7 @@ class Backup : public ::testing::Test {
 
 TEST_F(Backup, ACopyTakenWhileAMemberWritesRestoresAccountsDocumentsAndKeys) {
   ServerProcess server;
-  const auto dir = server.data_dir();
+  const auto& dir = server.data_dir();
   ASSERT_EQ(run_admin(dir, {"org", "create", "--id", "acme", "--name", "Acme"}).exit_code, 0);
   const auto added = run_admin(dir,
                                {"member", "add", "--org", "acme", "--uid", "u1", "--email",
@@ -97,7 +97,7 @@ TEST_F(Backup, ACopyTakenWhileAMemberWritesRestoresAccountsDocumentsAndKeys) {
 
 TEST_F(Backup, NothingIsOverwrittenAndOnlyAWholeBackupRestores) {
   ServerProcess server;
-  const auto dir = server.data_dir();
+  const auto& dir = server.data_dir();
   ASSERT_EQ(run_admin(dir, {"org", "create", "--id", "acme", "--name", "Acme"}).exit_code, 0);
   ASSERT_EQ(run_admin(dir, {"backup", "--to", backup_.string()}).exit_code, 0);
   const auto manifest = text_of(backup_ / "quorvel-backup.json");

@@ -24,6 +24,7 @@ using testing::fresh_test_dir;
 constexpr std::int64_t kDay = 86400;
 // 1 March 2025 00:00 UTC: February 2025 has just ended.
 constexpr std::int64_t kMarchFirst = 20148 * kDay;
+constexpr std::int64_t kTwoHours = 7200;
 
 // February's figures: c is no longer active, so d takes the third prize; e comes fifth.
 void seed(const std::filesystem::path& dir) {
@@ -67,7 +68,7 @@ TEST(MonthlyPrize, TheFirstThreeActiveMembersArePaidOnceAfterTheMonthEnds) {
   EXPECT_EQ(*pay_monthly_prizes(**store, kMarchFirst + 60), 0);
   EXPECT_EQ(balances(**store).at("a"), 0);
 
-  EXPECT_EQ(*pay_monthly_prizes(**store, kMarchFirst + 2 * 3600), 3);
+  EXPECT_EQ(*pay_monthly_prizes(**store, kMarchFirst + kTwoHours), 3);
   EXPECT_EQ(balances(**store), kPaid);
   Documents documents(**store);
   const auto entry = documents.get("orgs/o1/users/a/ledger/leaderboard_prize_2025-02");
@@ -104,7 +105,7 @@ TEST(MonthlyPrize, ARunStoppedHalfWayOrRacingAnotherPaysEachMemberOnce) {
   runs.reserve(3);
   for (int i = 0; i < 3; ++i) {
     runs.emplace_back([&] {
-      auto count = pay_monthly_prizes(**store, kMarchFirst + 2 * 3600);
+      auto count = pay_monthly_prizes(**store, kMarchFirst + kTwoHours);
       if (count.ok()) paid += count.value();
     });
   }
