@@ -144,10 +144,11 @@ Result<json> generate(AiContext& ai, const CallContext& context, const json& dat
 void register_ai_callable(CallableRegistry& callables, store::Store& store,
                           auth::RateLimiter& limiter, AiSettings settings,
                           std::function<std::int64_t()> clock) {
+  // Debug only: administration commands register the domains too, and their output is read.
   if (settings.enabled()) {
-    spdlog::info("ai analysis: model {} (endpoint set by QUORVEL_AI_ENDPOINT)", settings.model);
+    spdlog::debug("ai analysis: model {} (endpoint set by QUORVEL_AI_ENDPOINT)", settings.model);
   } else {
-    spdlog::info("ai analysis: no model configured, rule-based analyses only");
+    spdlog::debug("ai analysis: no model configured, rule-based analyses only");
   }
   // Built in place: the busy flag is atomic, neither copied nor moved.
   const std::shared_ptr<AiContext> ai(new AiContext{.store = store,
