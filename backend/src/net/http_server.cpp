@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -92,6 +93,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   UpgradeHandler upgrade;
   std::unique_ptr<IoLanes> lanes;  // when the connections have threads of their own
   TokenCheck token_check;
+  BodyLimit body_limit;
   std::shared_ptr<BodyBudget> budget = std::make_shared<BodyBudget>(config.body_budget);
   std::shared_ptr<ConnectionSlots> slots;  // set by start()
   // Reads the web export's files, when there is one: even cached, reading one takes a lane
@@ -232,7 +234,11 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     if (!chunked && (!length || *length <= budget->limits().small_body_bytes)) return admission;
     const auto authorization = parser.get()[http::field::authorization];
     const bool anonymous = token_check && (authorization.empty() || !token_check(authorization));
-    const std::size_t limit = anonymous ? config.max_anonymous_body_bytes : config.max_body_bytes;
+    std::size_t signed_in_limit = config.max_body_bytes;
+    if (body_limit) {
+      if (const auto own = body_limit(parser.get())) signed_in_limit = *own;
+    }
+    const std::size_t limit = anonymous ? config.max_anonymous_body_bytes : signed_in_limit;
     const bool too_large = length && *length > limit;
     if (anonymous && !authorization.empty() && (chunked || *length > limit)) {
       // A large body with a token that no longer verifies: the client refreshes it and retries.
@@ -269,7 +275,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
       for (;;) {
         stream.expires_after(kIdleTimeout);
         http::request_parser<http::string_body> parser;
-        parser.body_limit(config.max_body_bytes);
+        // The body's limit depends on the head (the caller, the target): admit() sets it before
+        // any of the body is read.
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         boost::system::error_code read_error;
         co_await http::async_read_header(stream, buffer, parser,
                                          asio::redirect_error(asio::use_awaitable, read_error));
@@ -467,6 +475,8 @@ void HttpServer::add_async_route(AsyncRouteHandler handler) {
 }
 
 void HttpServer::set_token_check(TokenCheck check) { state_->token_check = std::move(check); }
+
+void HttpServer::set_body_limit(BodyLimit limit) { state_->body_limit = std::move(limit); }
 
 void HttpServer::set_upgrade_handler(std::string target, UpgradeHandler handler) {
   state_->upgrade_target = std::move(target);

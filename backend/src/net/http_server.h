@@ -62,6 +62,9 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket,
 // Whether an Authorization header carries a valid token. Requests that do not are anonymous:
 // smaller bodies and a smaller share of the body budget.
 using TokenCheck = std::function<bool(std::string_view authorization)>;
+// The largest body a signed-in caller may send with this request (its head only), when it is
+// not max_body_bytes: a file upload takes what its path allows. Nothing keeps max_body_bytes.
+using BodyLimit = std::function<std::optional<std::size_t>(const http::Request& head)>;
 
 class HttpServer {
  public:
@@ -77,6 +80,7 @@ class HttpServer {
   void set_upgrade_handler(std::string target, UpgradeHandler handler);
   // Without one, every request is treated as signed in.
   void set_token_check(TokenCheck check);
+  void set_body_limit(BodyLimit limit);
 
   // Binds and starts accepting. Throws boost::system::system_error when the port is taken.
   // The connection cap is lowered, if need be, to leave room under the process's limit of open

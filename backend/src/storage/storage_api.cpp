@@ -134,6 +134,15 @@ StorageApi::~StorageApi() = default;
 
 void StorageApi::install(net::HttpServer& server) {
   server.add_async_route([this](const http::Request& request) { return handle(request); });
+  // An upload's body is the file: it may be as large as its path allows (a video, say), and one
+  // larger is refused from its announced length, before it is read.
+  server.set_body_limit([](const http::Request& head) -> std::optional<std::size_t> {
+    if (http::target_path(head) != kUploadPath) return std::nullopt;
+    const auto name = http::query_parameter(head, "name");
+    if (!name || !check_object_name(*name).ok()) return std::nullopt;
+    const auto limit = max_bytes_for(*name);
+    return limit ? std::optional<std::size_t>(*limit) : std::nullopt;
+  });
 }
 
 asio::awaitable<std::optional<http::Response>> StorageApi::handle(const http::Request& request) {

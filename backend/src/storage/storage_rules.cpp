@@ -115,6 +115,13 @@ Status check_upload(const std::optional<auth::Caller>& caller, std::string_view 
   return denied(name);
 }
 
+std::optional<std::uint64_t> max_bytes_for(std::string_view name) {
+  for (const auto& rule : path_rules()) {
+    if (match(rule.pattern, name)) return rule.max_bytes;
+  }
+  return std::nullopt;
+}
+
 Status check_download_url(const std::optional<auth::Caller>& caller, std::string_view name) {
   if (!caller) return unauthenticated();
   for (const auto& rule : path_rules()) {

@@ -33,6 +33,9 @@ Status check_upload(const std::optional<auth::Caller>& caller, std::string_view 
 // May `caller` get the download address of `name`? Any member of the organisation that holds it.
 Status check_download_url(const std::optional<auth::Caller>& caller, std::string_view name);
 
+// The largest file `name` may hold (its path's limit), or nothing when no path takes it.
+std::optional<std::uint64_t> max_bytes_for(std::string_view name);
+
 // The quota an upload to `name` counts against: its member's folder, or nothing.
 std::optional<StorageQuota> quota_for(std::string_view name);
 

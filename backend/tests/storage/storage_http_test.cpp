@@ -258,7 +258,7 @@ TEST_F(StorageHttpTest, RefusesHostileNamesAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(blobs));
 }
 
-TEST_F(StorageHttpTest, TakesTenMebibytesAndRefusesOneByteMore) {
+TEST_F(StorageHttpTest, TakesWhatThePathAllowsAndRefusesOneByteMore) {
   const std::string largest(kTenMiB, 'x');
   const auto accepted = upload(lea_, percent_encode(kLeaAvatar), largest, "image/jpeg");
   ASSERT_EQ(accepted.status, 200) << accepted.body;
@@ -270,6 +270,17 @@ TEST_F(StorageHttpTest, TakesTenMebibytesAndRefusesOneByteMore) {
                               "image/jpeg", {"Content-Length: " + std::to_string(kTenMiB + 1)});
   EXPECT_EQ(refused.status, 413);
   EXPECT_EQ(error_code(refused), "invalid-argument");
+
+  // A path that takes larger files (a cagnotte's video) takes them past the usual limit, up to
+  // its own, and refuses more from the announced length too.
+  const std::string clip = "orgs/acme/teamGifts/t1/contributions/lea/clip.mp4";
+  const std::string twelve_mib(kTenMiB + std::size_t{2} * 1024 * 1024, 'v');
+  const auto video = upload(lea_, percent_encode(clip), twelve_mib, "video/mp4");
+  EXPECT_EQ(video.status, 200) << video.body;
+  const auto too_long =
+      upload(lea_, percent_encode(clip), "", "video/mp4",
+             {"Content-Length: " + std::to_string(std::size_t{50} * 1024 * 1024 + 1)});
+  EXPECT_EQ(too_long.status, 413);
 }
 
 TEST_F(StorageHttpTest, EachMemberKeepsAtMostFiftyMebibytes) {

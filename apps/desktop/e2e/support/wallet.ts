@@ -21,10 +21,13 @@ export async function closeCelebration(page: Page): Promise<void> {
   await page.getByTestId('wallet-chip-balance').waitFor();
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
   const overlay = page.getByTestId('celebration-overlay');
-  if ((await overlay.count()) > 0) {
-    await overlay.click();
-    await overlay.waitFor({ state: 'detached' });
+  // The overlay is drawn anew when another credit joins the announcement while it shows: click
+  // whichever one is there until none is left.
+  for (let attempt = 0; attempt < 5 && (await overlay.count()) > 0; attempt++) {
+    await overlay.click({ timeout: 5_000 }).catch(() => undefined);
+    await overlay.waitFor({ state: 'detached', timeout: 5_000 }).catch(() => undefined);
   }
+  await overlay.waitFor({ state: 'detached' });
   // The confetti's canvas goes once the last particle fell.
   await page.waitForFunction(() => document.querySelectorAll('canvas').length === 0, undefined, {
     timeout: 15_000,

@@ -144,9 +144,10 @@ Result<json> generate(AiContext& ai, const CallContext& context, const json& dat
 void register_ai_callable(CallableRegistry& callables, store::Store& store,
                           auth::RateLimiter& limiter, AiSettings settings,
                           std::function<std::int64_t()> clock) {
-  // Debug only: administration commands register the domains too, and their output is read.
+  // The usual case is said at debug level only: administration commands register the domains
+  // too, and their output is read by scripts.
   if (settings.enabled()) {
-    spdlog::debug("ai analysis: model {} (endpoint set by QUORVEL_AI_ENDPOINT)", settings.model);
+    spdlog::info("ai analysis: model {} (endpoint set by QUORVEL_AI_ENDPOINT)", settings.model);
   } else {
     spdlog::debug("ai analysis: no model configured, rule-based analyses only");
   }
