@@ -81,9 +81,12 @@ Result<Member> member_of(store::Store& store, const std::string& org_id, const s
 }
 
 std::string hex(std::uint64_t value) {
-  char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-  return buffer;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4U) {
+    *digit = kDigits[value & 0xFU];
+  }
+  return text;
 }
 
 }  // namespace
