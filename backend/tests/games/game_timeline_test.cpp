@@ -116,6 +116,7 @@ TEST(GameScoring, RanksAreDistinctAndOnlyAFullTieForFirstGoesToSuddenDeath) {
                                       {"d", 300, 2, 2, false, 0},
                                       {"b", -50, 0, 0, false, 0}});
   std::vector<std::string> order;
+  order.reserve(ranked.size());
   for (const auto& s : ranked) order.push_back(s.uid);
   EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "c", "b"}));
   EXPECT_TRUE(tied_for_first(ranked).empty()) << "d leads on éclairs";
