@@ -32,7 +32,8 @@ class Shuffler {
   std::uint64_t state_;
 };
 
-// Those not in `avoid` first, each group in the seed's order; then the first `count`.
+// Shuffled by `seed`, with the items used lately (ids in `avoid`) moved behind the others; the
+// first `count` of them.
 template <typename T>
 std::vector<T> pick(std::vector<T> all, int count, std::uint64_t seed,
                     const std::set<std::string>& avoid) {
