@@ -41,6 +41,11 @@ bool is_true(const Map* data, std::string_view name) {
   return value != nullptr && value->is_bool() && value->as_bool();
 }
 
+bool is_false(const Map* data, std::string_view name) {
+  const Value* value = field_of(data, name);
+  return value != nullptr && value->is_bool() && !value->as_bool();
+}
+
 std::optional<std::int64_t> seconds_of(const Map* data, std::string_view name) {
   const Value* value = field_of(data, name);
   if (value == nullptr || !value->is_timestamp()) return std::nullopt;

@@ -25,6 +25,8 @@ std::optional<std::int64_t> whole_number(const Value* value);
 std::optional<std::int64_t> whole_number_of(const Map* data, std::string_view name);
 // True only for a boolean field set to true.
 bool is_true(const Map* data, std::string_view name);
+// True only for a boolean field set to false ("isActive": a member is active unless it says so).
+bool is_false(const Map* data, std::string_view name);
 // The seconds of a timestamp field, or nothing.
 std::optional<std::int64_t> seconds_of(const Map* data, std::string_view name);
 // The strings of an array field (other elements are skipped).

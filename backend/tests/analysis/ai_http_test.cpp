@@ -6,6 +6,7 @@
 #include "rules/iso_week.h"
 #include "store/store.h"
 #include "store/value_codec.h"
+#include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
 
@@ -58,10 +59,7 @@ json published_week() {
 class AiAnalysisHttp : public ::testing::Test {
  protected:
   void start(bool with_model) {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-ai-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
+    data_dir_ = fresh_test_dir("ai");
     const auto week = last_complete_week();
     const std::vector<std::pair<std::string, json>> documents = {
         {"orgs/o1", {{"name", "Acme"}}},
@@ -81,15 +79,7 @@ class AiAnalysisHttp : public ::testing::Test {
         // The weekly close of that week is done: the hourly job leaves these documents alone.
         {"orgs/o1/statsRuns/" + week, {{"documents", 4}}},
     };
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
+    seed_documents(data_dir_, documents);
     for (const char* uid : {"a1", "m1", "s1"}) tokens_[uid] = mint_token(data_dir_, uid, "o1");
     if (with_model) {
       model_ = std::make_unique<ModelStandIn>();

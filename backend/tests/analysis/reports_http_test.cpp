@@ -5,6 +5,7 @@
 #include "rules/iso_week.h"
 #include "store/store.h"
 #include "store/value_codec.h"
+#include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
 
@@ -47,10 +48,7 @@ std::vector<std::string> past_weeks(int count) {
 class ReportsHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-reports-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
+    data_dir_ = fresh_test_dir("reports");
     std::vector<std::pair<std::string, json>> documents = {
         {"orgs/o1", {{"name", "Acme"}, {"logoUrl", "https://example.org/logo.png"}}},
         {"orgs/o2", {{"name", "Autre"}}},
@@ -87,15 +85,7 @@ class ReportsHttp : public ::testing::Test {
                                 {"clarteAutonomie", 4}}}}});
       }
     }
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
+    seed_documents(data_dir_, documents);
     for (const char* uid : {"a1", "m1", "s1", "gone"})
       tokens_[uid] = mint_token(data_dir_, uid, "o1");
     tokens_["x1"] = mint_token(data_dir_, "x1", "o2");

@@ -3,6 +3,7 @@
 // screen reads, a tie settled by sudden death, the podium paid exactly once, a restart in the
 // middle of a game, and the automatic cancellation with refunds.
 #include "store/store.h"
+#include "support/seeded_data.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,7 @@ std::vector<std::pair<std::string, json>> seeded_quiz(const std::string& id, int
 class GamesHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("quorvel-games-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(data_dir_);
+    data_dir_ = fresh_test_dir("games");
     std::vector<std::pair<std::string, json>> documents = {
         {"orgs/o1", {{"name", "Acme"}}},
         {"orgs/o1/users/a1",
@@ -102,17 +100,7 @@ class GamesHttp : public ::testing::Test {
     std::filesystem::remove_all(data_dir_);
   }
 
-  void seed(const std::vector<std::pair<std::string, json>>& documents) {
-    auto store = store::open_sqlite_store({data_dir_});
-    ASSERT_TRUE(store.ok());
-    store::CommitRequest request;
-    for (const auto& [path, data] : documents) {
-      request.writes.push_back(
-          *store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-    }
-    ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-    (*store)->close();
-  }
+  void seed(const SeedDocuments& documents) { seed_documents(data_dir_, documents); }
 
   void start_server() {
     server_ =

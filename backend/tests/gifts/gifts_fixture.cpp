@@ -1,6 +1,7 @@
 #include "gifts/gifts_fixture.h"
 
 #include "store/store.h"
+#include "support/seeded_data.h"
 
 #include <unistd.h>
 
@@ -20,10 +21,7 @@ nlohmann::json time_at(std::int64_t seconds) {
 }  // namespace
 
 void GiftsHttp::SetUp() {
-  data_dir_ = std::filesystem::temp_directory_path() /
-              ("quorvel-gifts-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(data_dir_);
+  data_dir_ = fresh_test_dir("gifts");
   seed({
       {"orgs/o1", {{"name", "Acme"}}},
       {"orgs/o2", {{"name", "Other"}}},
@@ -61,14 +59,7 @@ void GiftsHttp::TearDown() {
 }
 
 void GiftsHttp::seed(const std::vector<std::pair<std::string, json>>& documents) {
-  auto store = store::open_sqlite_store({data_dir_});
-  ASSERT_TRUE(store.ok());
-  store::CommitRequest request;
-  for (const auto& [path, data] : documents) {
-    request.writes.push_back(*store::decode_write({{"op", "set"}, {"path", path}, {"data", data}}));
-  }
-  ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
-  (*store)->close();
+  seed_documents(data_dir_, documents);
 }
 
 nlohmann::json GiftsHttp::call(const std::string& name, const json& body, const std::string& uid) {

@@ -11,10 +11,7 @@ namespace quorvel::functions::analysis {
 
 namespace {
 
-bool deactivated(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active != nullptr && active->is_bool() && !active->as_bool();
-}
+bool deactivated(const store::Map* data) { return store::is_false(data, "isActive"); }
 
 Status refused(std::string message) { return {Code::kPermissionDenied, std::move(message)}; }
 

@@ -149,9 +149,7 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
   // Every refusal below costs one hash verification, whatever it is refused for.
   ASSIGN_OR_RETURN(const auto organisation, store.get("orgs/" + org_id));
   const auto* org = store::data_of(organisation);
-  const auto* active = store::field_of(org, "isActive");
-  const bool org_open =
-      org != nullptr && !(active != nullptr && active->is_bool() && !active->as_bool());
+  const bool org_open = org != nullptr && !store::is_false(org, "isActive");
   std::optional<store::Document> report;
   std::optional<std::string> stored_hash;
   if (org_open) {

@@ -40,8 +40,7 @@ Result<std::string> game_id_of(const json& data) {
 Status require_organiser(store::Store& store, const std::string& org_id, const std::string& uid) {
   ASSIGN_OR_RETURN(const auto profile, store.get("orgs/" + org_id + "/users/" + uid));
   const auto* data = store::data_of(profile);
-  const auto* active = store::field_of(data, "isActive");
-  const bool inactive = active != nullptr && active->is_bool() && !active->as_bool();
+  const bool inactive = store::is_false(data, "isActive");
   const auto role = store::text_of(data, "role");
   const bool organiser = role == "admin" || role == "manager" || store::is_true(data, "isManager");
   if (data == nullptr || inactive || !organiser) {

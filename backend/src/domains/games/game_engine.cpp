@@ -277,8 +277,7 @@ Status GameEngine::generate(const std::string& org_id, const std::string& game_i
   ASSIGN_OR_RETURN(const auto users_at, at("orgs/" + org_id + "/users"));
   ASSIGN_OR_RETURN(const auto members, store_.query(store::Query{.collection = users_at}));
   for (const auto& member : members) {
-    const auto* active = store::field_of(member.data.get(), "isActive");
-    if (active != nullptr && active->is_bool() && !active->as_bool()) continue;
+    if (store::is_false(member.data.get(), "isActive")) continue;
     auto told = notifications::notify(store_, {.org_id = org_id,
                                                .uid = std::string(member.id()),
                                                .type = "blindtest_scheduled",

@@ -55,9 +55,7 @@ std::optional<std::string> gift_refusal(const GiftSettings& settings, std::int64
 }
 
 bool is_active_member(const store::Document& profile) {
-  if (!profile.exists) return false;
-  const auto* active = store::field_of(profile.data.get(), "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
+  return profile.exists && !store::is_false(profile.data.get(), "isActive");
 }
 
 }  // namespace quorvel::domains::gifts

@@ -28,9 +28,8 @@ Status require_admin(store::Store& store, const std::string& org_id, const std::
   ASSIGN_OR_RETURN(const auto profile, store.get("orgs/" + org_id + "/users/" + uid));
   const store::Map* data = store::data_of(profile);
   if (data == nullptr) return refused();
-  const auto* active = store::field_of(data, "isActive");
-  const bool inactive = active != nullptr && active->is_bool() && !active->as_bool();
-  if (inactive || store::text_of(data, "role") != "admin") return refused();
+  if (store::is_false(data, "isActive") || store::text_of(data, "role") != "admin")
+    return refused();
   return Status::Ok();
 }
 

@@ -18,10 +18,7 @@ namespace {
 
 constexpr std::int64_t kIntervalSeconds = 3600;
 
-bool is_active(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
+bool is_active(const store::Map* data) { return !store::is_false(data, "isActive"); }
 
 // "janvier 2025" for "2025-01".
 std::string month_label(const std::string& key) {

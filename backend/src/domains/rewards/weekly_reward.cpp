@@ -17,10 +17,7 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-bool is_active(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
+bool is_active(const store::Map* data) { return !store::is_false(data, "isActive"); }
 
 std::int64_t weekly_amount(const store::Map* organisation) {
   const auto* settings = store::field_of(organisation, "dovovodiRettings");

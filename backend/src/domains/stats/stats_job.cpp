@@ -61,8 +61,7 @@ Result<int> run_due_statistics(store::Store& store, std::int64_t now) {
   int written = 0;
   for (const auto& organisation : organisations) {
     const auto* data = store::data_of(organisation);
-    const auto* flag = store::field_of(data, "isActive");
-    if (flag != nullptr && flag->is_bool() && !flag->as_bool()) continue;
+    if (store::is_false(data, "isActive")) continue;
     const std::string org_id(organisation.id());
     ASSIGN_OR_RETURN(const auto run, store.get(organisation.path + "/statsRuns/" + week));
     if (run.exists) continue;

@@ -13,10 +13,7 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-bool active(const store::Map* data) {
-  const auto* flag = store::field_of(data, "isActive");
-  return flag == nullptr || !flag->is_bool() || flag->as_bool();
-}
+bool active(const store::Map* data) { return !store::is_false(data, "isActive"); }
 
 std::string week_of_time(std::int64_t seconds) {
   return rules::iso_week_of_day(seconds >= 0 ? seconds / kDay : (seconds - kDay + 1) / kDay).key();
