@@ -222,8 +222,15 @@ void register_report_callables(CallableRegistry& callables, store::Store& store,
 void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store) {
   triggers.on("analysis.report-deleted", "orgs/{orgId}/reports/{reportId}", store::kOnDelete,
               [&store](const store::OutboxEvent& event) -> Status {
+                const auto& org_id = event.params.at("orgId");
+                const auto& report_id = event.params.at("reportId");
+                // A report made again for the same weeks before this event ran has its own
+                // sharing (its generation already removed the old one): leave it alone.
+                ASSIGN_OR_RETURN(const auto report, store.get(report_path(org_id, report_id)));
+                if (report.exists) return Status::Ok();
                 store::WriteBatch batch;
-                batch.remove(share_path(event.params.at("orgId"), event.params.at("reportId")));
+                batch.remove(share_path(org_id, report_id));
+                batch.unless_changed_since(report);
                 return std::move(batch).commit(store);
               });
 }

@@ -39,7 +39,7 @@ void register_report_callables(CallableRegistry& callables, store::Store& store,
 Result<std::string> write_report(store::Store& store, const std::string& org_id, std::int64_t now,
                                  const std::string& generated_by);
 
-// Removes a deleted report's share record.
+// Removes a deleted report's share record, unless the report was made again meanwhile.
 void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store);
 
 }  // namespace quorvel::functions::analysis
