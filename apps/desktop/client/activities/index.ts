@@ -1,2 +1,14 @@
 // Events, challenges, games, predictions and contests: what other areas and the app use.
 export { activitiesArea } from './area';
+export { createGame } from './games/services/gameService';
+export {
+  defaultSchedule,
+  generationLabel,
+  MIN_PLAYER_CHOICES,
+  QUESTION_COUNTS,
+  QUIZ_THEMES,
+  SCHEDULE_MUSIC_THEMES,
+  scheduledMoment,
+  watchGameGeneration,
+  type GameKind,
+} from './games/services/gameScheduling';

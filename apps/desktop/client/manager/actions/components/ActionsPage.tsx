@@ -1,4 +1,4 @@
-import { Gamepad2, Zap } from 'lucide-react';
+import { Zap } from 'lucide-react';
 import { useState } from 'react';
 
 import { useViewMode } from '../../../core';
@@ -6,6 +6,7 @@ import { useAllFlashMoods } from '../hooks/useAllFlashMoods';
 import { ActionsMenu, type ActionKey } from './ActionsMenu';
 import { FlashMoodForm } from './FlashMoodForm';
 import { FlashMoodResults } from './FlashMoodResults';
+import { GameScheduleForm } from './GameScheduleForm';
 
 type Filter = 'running' | 'ended';
 
@@ -90,7 +91,7 @@ export function ActionsPage() {
   // A new form each time one is opened, so a sent question does not stay in it.
   const [formKey, setFormKey] = useState(0);
   const choose = (key: ActionKey) => {
-    if (key === 'zerezuzor-create') setFormKey((n) => n + 1);
+    if (key !== 'zerezuzor-history') setFormKey((n) => n + 1);
     setAction(key);
   };
 
@@ -116,15 +117,7 @@ export function ActionsPage() {
       ) : action === 'zerezuzor-history' ? (
         <History />
       ) : (
-        <div className="rounded-2xl border border-panel-border bg-card p-8 text-center">
-          <Gamepad2 className="mx-auto size-10 text-indigo-500" aria-hidden="true" />
-          <p className="mt-3 font-semibold text-foreground">
-            {action === 'blindtest' ? 'Créer un Blindtest' : 'Créer un Quiz'}
-          </p>
-          <p className="text-sm text-muted-foreground">
-            La programmation des jeux en direct arrive bientôt ici.
-          </p>
-        </div>
+        <GameScheduleForm key={`${action}-${formKey}`} kind={action} />
       )}
     </div>
   );
