@@ -68,20 +68,23 @@ describe('a live quiz played by two members', () => {
       await admin.getByRole('tab', { name: /Créer un Quiz/ }).click();
       const form = admin.getByRole('form', { name: 'Créer un Quiz' });
       await form.getByRole('button', { name: 'Histoire' }).click();
-      await form.getByRole('group', { name: 'Joueurs minimum' }).getByRole('button', { name: '2', exact: true }).click();
+      await form
+        .getByRole('group', { name: 'Joueurs minimum' })
+        .getByRole('button', { name: '2', exact: true })
+        .click();
       await form.getByRole('switch').uncheck();
       // Too soon is refused before anything is created.
       const soon = new Date(Date.now() + 30_000);
-      await form.getByLabel('Date').fill(
-        `${soon.getFullYear()}-${pad(soon.getMonth() + 1)}-${pad(soon.getDate())}`,
-      );
+      await form
+        .getByLabel('Date')
+        .fill(`${soon.getFullYear()}-${pad(soon.getMonth() + 1)}-${pad(soon.getDate())}`);
       await form.getByLabel('Heure').fill(`${pad(soon.getHours())}:${pad(soon.getMinutes())}`);
       await form.getByRole('button', { name: 'Programmer le Quiz' }).click();
       await form.getByText('La date doit être dans au moins 1 minute.').waitFor();
       const later = new Date(Date.now() + 10 * 60_000);
-      await form.getByLabel('Date').fill(
-        `${later.getFullYear()}-${pad(later.getMonth() + 1)}-${pad(later.getDate())}`,
-      );
+      await form
+        .getByLabel('Date')
+        .fill(`${later.getFullYear()}-${pad(later.getMonth() + 1)}-${pad(later.getDate())}`);
       await form.getByLabel('Heure').fill(`${pad(later.getHours())}:${pad(later.getMinutes())}`);
       expect(await seriousAccessibilityFindings(admin)).toEqual([]);
       await saveScreenshot(admin, 'game-schedule-form-dark');
@@ -117,7 +120,10 @@ describe('a live quiz played by two members', () => {
       await start.click();
 
       // Each answers a different option, so no question gives both the same points.
-      await Promise.all([playToResults(admin, 1, 'game-play-dark'), playToResults(member, 0, 'game-play-light')]);
+      await Promise.all([
+        playToResults(admin, 1, 'game-play-dark'),
+        playToResults(member, 0, 'game-play-light'),
+      ]);
       await saveScreenshot(admin, 'game-results-dark');
       await saveScreenshot(member, 'game-results-light');
 

@@ -1,5 +1,5 @@
 import { CheckCircle2, Lightbulb, Music } from 'lucide-react';
-import { useRef, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 
 import { errorMessage, useRequiredAuth, type OrgId } from '../../../core';
 import {
@@ -70,7 +70,11 @@ function Choices<T extends string | number>({
               className="rounded-xl border px-3 py-1.5 text-sm font-semibold text-foreground transition-colors hover:bg-accent"
               style={
                 selected
-                  ? { borderColor: color, backgroundColor: `${color}1f`, boxShadow: `0 0 0 1px ${color}` }
+                  ? {
+                      borderColor: color,
+                      backgroundColor: `${color}1f`,
+                      boxShadow: `0 0 0 1px ${color}`,
+                    }
                   : undefined
               }
             >
@@ -87,11 +91,10 @@ function Choices<T extends string | number>({
 export function GameScheduleForm({ kind }: { kind: GameKind }) {
   const look = LOOKS[kind];
   const { orgId } = useRequiredAuth();
-  const initial = useRef(defaultSchedule(new Date())).current;
   const [theme, setTheme] = useState<string>(look.themes[0]!.key);
   const [questionCount, setQuestionCount] = useState(5);
-  const [date, setDate] = useState(initial.date);
-  const [time, setTime] = useState(initial.time);
+  const [date, setDate] = useState(() => defaultSchedule(new Date()).date);
+  const [time, setTime] = useState(() => defaultSchedule(new Date()).time);
   const [minPlayers, setMinPlayers] = useState(8);
   const [autoStart, setAutoStart] = useState(true);
   const [phase, setPhase] = useState<Phase>({ kind: 'editing' });
@@ -228,9 +231,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
       />
       <label className="flex cursor-pointer items-center justify-between gap-4 rounded-xl bg-surface p-3">
         <span>
-          <span className="block text-sm font-semibold text-foreground">
-            Démarrage automatique
-          </span>
+          <span className="block text-sm font-semibold text-foreground">Démarrage automatique</span>
           <span className="block text-xs text-muted-foreground">
             Le lobby s&apos;ouvre 5 min avant et le jeu démarre à l&apos;heure
           </span>
