@@ -77,3 +77,4 @@ export {
 export { Avatar, initialsOf } from './ui/Avatar';
 export { PanelNotice } from './ui/PanelNotice';
 export { FullScreenSpinner } from './ui/Spinner';
+export { SwitchTrack } from './ui/SwitchTrack';

@@ -1,7 +1,7 @@
 import { CheckCircle2, Lightbulb, Music } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 
-import { errorMessage, useRequiredAuth, type OrgId } from '../../../core';
+import { errorMessage, SwitchTrack, useRequiredAuth, type OrgId } from '../../../core';
 import {
   createGame,
   defaultSchedule,
@@ -243,15 +243,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
           onChange={(event) => setAutoStart(event.target.checked)}
           className="peer sr-only"
         />
-        <span
-          aria-hidden="true"
-          className="relative h-6 w-11 shrink-0 rounded-full bg-muted transition peer-focus-visible:ring-2 peer-focus-visible:ring-ring"
-          style={autoStart ? { backgroundColor: look.strong } : undefined}
-        >
-          <span
-            className={`absolute top-0.5 size-5 rounded-full bg-white shadow transition ${autoStart ? 'left-5' : 'left-0.5'}`}
-          />
-        </span>
+        <SwitchTrack on={autoStart} onColor={look.strong} />
       </label>
       {message && (
         <p

@@ -8,6 +8,7 @@ import {
   Avatar,
   NudgeMemberDialog,
   MemberPickerRow,
+  SwitchTrack,
   useOrgMembers,
   useRequiredAuth,
   type Colleague,
@@ -223,14 +224,7 @@ export function SendGiftDialog({ open, onOpenChange }: SendGiftDialogProps) {
                     onChange={(e) => setIsPublic(e.target.checked)}
                     className="peer sr-only"
                   />
-                  <span
-                    aria-hidden
-                    className={`relative h-6 w-11 rounded-full transition ${isPublic ? 'bg-primary' : 'bg-muted'} peer-focus-visible:ring-2 peer-focus-visible:ring-ring`}
-                  >
-                    <span
-                      className={`absolute top-0.5 size-5 rounded-full bg-white shadow transition ${isPublic ? 'left-5' : 'left-0.5'}`}
-                    />
-                  </span>
+                  <SwitchTrack on={isPublic} />
                   {isPublic ? (
                     <Globe className="size-4" aria-hidden />
                   ) : (
