@@ -77,4 +77,5 @@ export {
 export { Avatar, initialsOf } from './ui/Avatar';
 export { PanelNotice } from './ui/PanelNotice';
 export { FullScreenSpinner } from './ui/Spinner';
+export { ProgressRing } from './ui/ProgressRing';
 export { SwitchTrack } from './ui/SwitchTrack';

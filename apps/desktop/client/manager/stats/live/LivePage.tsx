@@ -10,7 +10,7 @@ import {
   TrendingUp,
 } from 'lucide-react';
 
-import { useOrg } from '../../../core';
+import { ProgressRing, useOrg } from '../../../core';
 import { useManagerWeeklyStats } from '../hooks/useManagerWeeklyStats';
 import { KpiInfoButton } from '../kpi/KpiInfoButton';
 import {
@@ -29,39 +29,19 @@ const RING_RADIUS = 52;
 const RING_STROKE = 7;
 
 function PulseRing({ score }: { score: number | undefined }) {
-  const size = (RING_RADIUS + RING_STROKE) * 2;
-  const circumference = 2 * Math.PI * RING_RADIUS;
-  const filled = Math.min(100, Math.max(0, score ?? 0)) / 100;
   return (
-    <div className="relative" style={{ width: size, height: size }}>
-      <svg width={size} height={size} aria-hidden="true">
-        <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={RING_RADIUS}
-          fill="none"
-          strokeWidth={RING_STROKE}
-          className="stroke-surface"
-        />
-        <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={RING_RADIUS}
-          fill="none"
-          stroke={pulseRingColor}
-          strokeWidth={RING_STROKE}
-          strokeLinecap="round"
-          strokeDasharray={`${circumference * filled} ${circumference}`}
-          transform={`rotate(-90 ${size / 2} ${size / 2})`}
-        />
-      </svg>
-      <div className="absolute inset-0 flex flex-col items-center justify-center">
-        <span className="text-3xl font-bold text-foreground" data-testid="live-pulse-score">
-          {score === undefined ? '--' : Math.round(score)}
-        </span>
-        <span className="text-xs text-muted-foreground">/100</span>
-      </div>
-    </div>
+    <ProgressRing
+      size={(RING_RADIUS + RING_STROKE) * 2}
+      radius={RING_RADIUS}
+      stroke={RING_STROKE}
+      fraction={(score ?? 0) / 100}
+      color={pulseRingColor}
+    >
+      <span className="text-3xl font-bold text-foreground" data-testid="live-pulse-score">
+        {score === undefined ? '--' : Math.round(score)}
+      </span>
+      <span className="text-xs text-muted-foreground">/100</span>
+    </ProgressRing>
   );
 }
 

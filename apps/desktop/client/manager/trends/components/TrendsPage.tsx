@@ -10,7 +10,7 @@ import {
   Users,
 } from 'lucide-react';
 
-import { useLive, useOrg, useRequiredAuth } from '../../../core';
+import { ProgressRing, useLive, useOrg, useRequiredAuth } from '../../../core';
 import { LineChartBox } from '../../charts/LineChartBox';
 import { useManagerWeeklyStats } from '../../stats/hooks/useManagerWeeklyStats';
 import { KpiInfoButton } from '../../stats/kpi/KpiInfoButton';
@@ -49,39 +49,19 @@ const tone = (value: number) =>
       : colors.semantic.danger;
 
 function HealthRing({ score }: { score: number }) {
-  const size = (RING_RADIUS + RING_STROKE) * 2;
-  const circumference = 2 * Math.PI * RING_RADIUS;
-  const filled = Math.min(100, Math.max(0, score)) / 100;
   return (
-    <div className="relative" style={{ width: size, height: size }}>
-      <svg width={size} height={size} aria-hidden="true">
-        <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={RING_RADIUS}
-          fill="none"
-          strokeWidth={RING_STROKE}
-          className="stroke-surface"
-        />
-        <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={RING_RADIUS}
-          fill="none"
-          stroke={tone(score)}
-          strokeWidth={RING_STROKE}
-          strokeLinecap="round"
-          strokeDasharray={`${circumference * filled} ${circumference}`}
-          transform={`rotate(-90 ${size / 2} ${size / 2})`}
-        />
-      </svg>
-      <div className="absolute inset-0 flex flex-col items-center justify-center">
-        <span className="text-3xl font-bold text-foreground" data-testid="health-score">
-          {Math.round(score)}
-        </span>
-        <span className="text-xs text-muted-foreground">/100</span>
-      </div>
-    </div>
+    <ProgressRing
+      size={(RING_RADIUS + RING_STROKE) * 2}
+      radius={RING_RADIUS}
+      stroke={RING_STROKE}
+      fraction={score / 100}
+      color={tone(score)}
+    >
+      <span className="text-3xl font-bold text-foreground" data-testid="health-score">
+        {Math.round(score)}
+      </span>
+      <span className="text-xs text-muted-foreground">/100</span>
+    </ProgressRing>
   );
 }
 
@@ -101,6 +81,22 @@ function Bar({ label, value, color }: { label: string; value: number; color: str
     </div>
   );
 }
+
+type AdvancedKpi = 'gpi' | 'engagement' | 'cohesion' | 'trend' | 'stability';
+
+// The advanced indicators, row by row; cohesion is left out when the scope has none.
+const ADVANCED_ROWS: { kpi: AdvancedKpi; title: string; caption: string; Icon: typeof Target }[][] =
+  [
+    [
+      { kpi: 'gpi', title: 'GPI', caption: 'Performance globale', Icon: Target },
+      { kpi: 'engagement', title: 'Engagement', caption: 'Check-ins + Jeux + Events', Icon: Heart },
+      { kpi: 'cohesion', title: 'Cohésion', caption: 'Entre équipes', Icon: Users },
+    ],
+    [
+      { kpi: 'trend', title: 'Tendance', caption: 'Évolution 4 sem.', Icon: TrendingUp },
+      { kpi: 'stability', title: 'Stabilité', caption: 'Constance du mood', Icon: Shield },
+    ],
+  ];
 
 function KpiCard({
   kpi,
@@ -301,47 +297,18 @@ export function TrendsPage() {
             <h2 className="text-base font-bold text-foreground">Indicateurs avancés</h2>
             <KpiInfoButton keys={['gpi', 'engagement', 'cohesion', 'trend', 'stability']} />
           </div>
-          <div className="grid gap-3 md:grid-cols-3">
-            <KpiCard
-              kpi="gpi"
-              title="GPI"
-              caption="Performance globale"
-              Icon={Target}
-              value={num('gpi')}
-            />
-            <KpiCard
-              kpi="engagement"
-              title="Engagement"
-              caption="Check-ins + Jeux + Events"
-              Icon={Heart}
-              value={num('engagement')}
-            />
-            {kpis.cohesion !== null && kpis.cohesion !== undefined && (
-              <KpiCard
-                kpi="cohesion"
-                title="Cohésion"
-                caption="Entre équipes"
-                Icon={Users}
-                value={num('cohesion')}
-              />
-            )}
-          </div>
-          <div className="grid gap-3 md:grid-cols-2">
-            <KpiCard
-              kpi="trend"
-              title="Tendance"
-              caption="Évolution 4 sem."
-              Icon={TrendingUp}
-              value={num('trend')}
-            />
-            <KpiCard
-              kpi="stability"
-              title="Stabilité"
-              caption="Constance du mood"
-              Icon={Shield}
-              value={num('stability')}
-            />
-          </div>
+          {ADVANCED_ROWS.map((row) => (
+            <div
+              key={row.map((card) => card.kpi).join()}
+              className={`grid gap-3 ${row.length === 3 ? 'md:grid-cols-3' : 'md:grid-cols-2'}`}
+            >
+              {row
+                .filter((card) => card.kpi !== 'cohesion' || kpis.cohesion != null)
+                .map((card) => (
+                  <KpiCard key={card.kpi} {...card} value={num(card.kpi)} />
+                ))}
+            </div>
+          ))}
         </section>
 
         <section className="space-y-3">

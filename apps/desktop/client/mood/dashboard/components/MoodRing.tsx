@@ -1,12 +1,12 @@
 import { HeartPulse, Palmtree } from 'lucide-react';
 
+import { ProgressRing } from '../../../core';
 import { ON_LEAVE_COLOUR, SICK_COLOUR } from '../services/dimensions';
 import { deltaChip, formatMoodValue } from '../services/moodSeries';
 
 const SIZE = 120;
 const RADIUS = 52;
 const STROKE = 6;
-const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
 
 export type AwayStatus = 'on_leave' | 'sick' | null;
 
@@ -20,7 +20,6 @@ interface MoodRingProps {
 /** The ring of the week's global mood, out of 5. */
 export function MoodRing({ value, colour, away }: MoodRingProps) {
   const ringColour = away === 'on_leave' ? ON_LEAVE_COLOUR : away === 'sick' ? SICK_COLOUR : colour;
-  const filled = Math.min(Math.max((value ?? 0) / 5, 0), 1) * CIRCUMFERENCE;
   const label =
     away === 'on_leave'
       ? 'En congé'
@@ -30,64 +29,43 @@ export function MoodRing({ value, colour, away }: MoodRingProps) {
           ? 'Pas encore de mood'
           : `Mood ${formatMoodValue(value)} sur 5`;
   return (
-    <div
-      className="relative"
-      style={{ width: SIZE, height: SIZE }}
+    <ProgressRing
+      size={SIZE}
+      radius={RADIUS}
+      stroke={STROKE}
+      fraction={(value ?? 0) / 5}
+      color={ringColour}
+      trackClassName="stroke-border"
+      fillStyle={{
+        transition: 'stroke-dasharray 0.8s ease',
+        filter: `drop-shadow(0 0 6px ${ringColour}66)`,
+      }}
       role="img"
       aria-label={label}
       data-testid="mood-ring"
       data-colour={ringColour}
     >
-      <svg width={SIZE} height={SIZE} className="-rotate-90" aria-hidden="true">
-        <circle
-          cx={SIZE / 2}
-          cy={SIZE / 2}
-          r={RADIUS}
-          fill="none"
-          strokeWidth={STROKE}
-          className="stroke-border"
-        />
-        <circle
-          cx={SIZE / 2}
-          cy={SIZE / 2}
-          r={RADIUS}
-          fill="none"
-          stroke={ringColour}
-          strokeWidth={STROKE}
-          strokeLinecap="round"
-          strokeDasharray={`${filled} ${CIRCUMFERENCE}`}
-          style={{
-            transition: 'stroke-dasharray 0.8s ease',
-            filter: `drop-shadow(0 0 6px ${ringColour}66)`,
-          }}
-        />
-      </svg>
-      <div
-        className="absolute inset-0 flex flex-col items-center justify-center"
-        aria-hidden="true"
-      >
-        {away === 'on_leave' && (
-          <>
-            <Palmtree className="size-7" style={{ color: ON_LEAVE_COLOUR }} />
-            <span className="text-xs font-semibold text-foreground">En congé</span>
-          </>
-        )}
-        {away === 'sick' && (
-          <>
-            <HeartPulse className="size-7" style={{ color: SICK_COLOUR }} />
-            <span className="text-xs font-semibold text-foreground">En arrêt</span>
-          </>
-        )}
-        {away === null && (
-          <>
-            <span data-testid="mood-ring-value" className="text-3xl font-bold text-foreground">
-              {value === null ? '—' : formatMoodValue(value)}
-            </span>
-            <span className="text-xs text-muted-foreground">sur 5</span>
-          </>
-        )}
-      </div>
-    </div>
+      {away === 'on_leave' && (
+        <>
+          <Palmtree className="size-7" style={{ color: ON_LEAVE_COLOUR }} />
+          <span className="text-xs font-semibold text-foreground">En congé</span>
+        </>
+      )}
+      {away === 'sick' && (
+        <>
+          <HeartPulse className="size-7" style={{ color: SICK_COLOUR }} />
+          <span className="text-xs font-semibold text-foreground">En arrêt</span>
+        </>
+      )}
+      {away === null && (
+        <>
+          <span data-testid="mood-ring-value" className="text-3xl font-bold text-foreground">
+            {value === null ? '—' : formatMoodValue(value)}
+          </span>
+          <span className="text-xs text-muted-foreground">sur 5</span>
+        </>
+      )}
+    </ProgressRing>
   );
 }
 
