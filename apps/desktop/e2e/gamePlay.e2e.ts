@@ -10,6 +10,7 @@ import { seriousAccessibilityFindings } from './support/accessibility';
 import { demoAccounts, useDemo } from './support/demo';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
+import { closeCelebration, dismissCelebrations } from './support/wallet';
 
 const GAME_TIMEOUT = 300_000;
 
@@ -62,6 +63,8 @@ describe('a live quiz played by two members', () => {
         signIn(admin, url, demoAccounts.admin),
         signIn(member, url, demoAccounts.member),
       ]);
+      // The sign-in may announce last week's reward: clicked away so that it covers nothing.
+      await Promise.all([closeCelebration(admin), closeCelebration(member)]);
 
       // The administrator schedules a quiz from the actions page.
       await admin.goto(`${url}/manager/actions`);
@@ -72,20 +75,27 @@ describe('a live quiz played by two members', () => {
         .getByRole('group', { name: 'Joueurs minimum' })
         .getByRole('button', { name: '2', exact: true })
         .click();
-      await form.getByRole('switch').uncheck();
+      await form.getByText('Démarrage automatique').click();
+      expect(await form.getByRole('switch', { name: /Démarrage automatique/ }).isChecked()).toBe(
+        false,
+      );
       // Too soon is refused before anything is created.
       const soon = new Date(Date.now() + 30_000);
       await form
-        .getByLabel('Date')
+        .getByLabel('Date', { exact: true })
         .fill(`${soon.getFullYear()}-${pad(soon.getMonth() + 1)}-${pad(soon.getDate())}`);
-      await form.getByLabel('Heure').fill(`${pad(soon.getHours())}:${pad(soon.getMinutes())}`);
+      await form
+        .getByLabel('Heure', { exact: true })
+        .fill(`${pad(soon.getHours())}:${pad(soon.getMinutes())}`);
       await form.getByRole('button', { name: 'Programmer le Quiz' }).click();
       await form.getByText('La date doit être dans au moins 1 minute.').waitFor();
       const later = new Date(Date.now() + 10 * 60_000);
       await form
-        .getByLabel('Date')
+        .getByLabel('Date', { exact: true })
         .fill(`${later.getFullYear()}-${pad(later.getMonth() + 1)}-${pad(later.getDate())}`);
-      await form.getByLabel('Heure').fill(`${pad(later.getHours())}:${pad(later.getMinutes())}`);
+      await form
+        .getByLabel('Heure', { exact: true })
+        .fill(`${pad(later.getHours())}:${pad(later.getMinutes())}`);
       expect(await seriousAccessibilityFindings(admin)).toEqual([]);
       await saveScreenshot(admin, 'game-schedule-form-dark');
       await form.getByRole('button', { name: 'Programmer le Quiz' }).click();
@@ -124,6 +134,15 @@ describe('a live quiz played by two members', () => {
         playToResults(admin, 1, 'game-play-dark'),
         playToResults(member, 0, 'game-play-light'),
       ]);
+      // Both earned a prize: a celebration announces it, clicked away before the pictures.
+      for (const page of [admin, member]) {
+        await page
+          .getByTestId('celebration-overlay')
+          .waitFor({ timeout: 10_000 })
+          .catch(() => undefined);
+        await dismissCelebrations(page);
+      }
+      expect(await seriousAccessibilityFindings(member)).toEqual([]);
       await saveScreenshot(admin, 'game-results-dark');
       await saveScreenshot(member, 'game-results-light');
 

@@ -20,6 +20,11 @@ export async function walletBalance(page: Page): Promise<number> {
 export async function closeCelebration(page: Page): Promise<void> {
   await page.getByTestId('wallet-chip-balance').waitFor();
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  await dismissCelebrations(page);
+}
+
+/** Clicks away every celebration overlay on the page, then waits for the confetti to settle. */
+export async function dismissCelebrations(page: Page): Promise<void> {
   const overlay = page.getByTestId('celebration-overlay');
   // The overlay is drawn anew when another credit joins the announcement while it shows: click
   // whichever one is there until none is left.

@@ -390,7 +390,8 @@ export function GamePlayPage() {
         {game.podiumPayouts?.[uid] && (
           <p className="text-xl text-amber-300">+{game.podiumPayouts[uid]} Veraz</p>
         )}
-        <div className="rounded-xl bg-white p-2 text-black">
+        {/* Light tokens inside, so the ranking reads on its white card in either theme. */}
+        <div className="light rounded-xl bg-white p-2 text-black">
           <RankingTable players={full} payouts={game.podiumPayouts} uid={uid} />
         </div>
         <p className="text-sm text-white/70">

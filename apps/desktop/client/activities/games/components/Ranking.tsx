@@ -51,7 +51,11 @@ export function RankingTable({
                 <Avatar photoURL={p.photoURL} initials={initialsOf(p.displayName)} size={24} />
                 {mine ? 'Vous' : p.displayName}
               </td>
-              <td className={`p-2 text-right ${p.score < 0 ? 'text-red-500' : ''}`}>{p.score}</td>
+              <td
+                className={`p-2 text-right ${p.score < 0 ? 'text-red-400 light:text-red-700' : ''}`}
+              >
+                {p.score}
+              </td>
               <td className="p-2 text-right">{p.fastestCorrect > 0 ? p.fastestCorrect : '–'}</td>
               <td className="p-2 text-right">{payout ? `+${payout}` : '–'}</td>
             </tr>

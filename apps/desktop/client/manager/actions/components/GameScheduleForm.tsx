@@ -229,7 +229,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
         onChange={setMinPlayers}
         color={look.color}
       />
-      <label className="flex cursor-pointer items-center justify-between gap-4 rounded-xl bg-surface p-3">
+      <label className="flex cursor-pointer items-center justify-between gap-4 rounded-xl border border-border p-3">
         <span>
           <span className="block text-sm font-semibold text-foreground">Démarrage automatique</span>
           <span className="block text-xs text-muted-foreground">
