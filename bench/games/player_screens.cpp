@@ -173,7 +173,8 @@ void PlayerScreens::on_game(int player, const json& game, std::int64_t received_
     }
   }
   // A snapshot may cover several commits: every answer it shows revealed counts.
-  for (const auto& [key, correct] : game.value("revealedAnswers", json::object()).items()) {
+  const auto revealed = game.value("revealedAnswers", json::object());
+  for (const auto& [key, correct] : revealed.items()) {
     const int q = std::stoi(key);
     if (q < 0 || q >= questions_) continue;
     auto& reveal = seen_[static_cast<std::size_t>(q)].reveal[p];
