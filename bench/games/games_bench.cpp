@@ -57,8 +57,8 @@ std::string iso_time(std::time_t seconds) {
   std::tm tm{};
   gmtime_r(&seconds, &tm);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
+  const auto length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return {text, length};
 }
 
 // A callable's result; an error is thrown, but for the codes a client retries.
