@@ -230,7 +230,7 @@ void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int6
     if (collection.empty()) {
       by_document_[std::get<store::ResourcePath>(target->spec.what).text] = target.get();
     } else {
-      by_collection_.emplace(collection, target.get());
+      queries_.add(std::get<store::Query>(target->spec.what), target.get());
     }
     it = targets_.emplace(key, std::move(target)).first;
   }
@@ -256,14 +256,7 @@ void ListenHub::remove(SessionId session, std::int64_t target_id) {
   if (const auto* path = std::get_if<store::ResourcePath>(&target.spec.what)) {
     by_document_.erase(path->text);
   } else {
-    const auto& collection = std::get<store::Query>(target.spec.what).collection.text;
-    auto [first, last] = by_collection_.equal_range(collection);
-    for (auto i = first; i != last; ++i) {
-      if (i->second == &target) {
-        by_collection_.erase(i);
-        break;
-      }
-    }
+    queries_.remove(std::get<store::Query>(target.spec.what), &target);
   }
   targets_.erase(it);
 }
@@ -414,16 +407,14 @@ void ListenHub::on_commit(const std::shared_ptr<const store::CommittedChanges>& 
     }
     const auto slash = path.rfind('/');
     const std::string collection = path.substr(0, slash);
-    auto [first, last] = by_collection_.equal_range(collection);
-    for (auto i = first; i != last; ++i) {
-      Target* target = i->second;
-      if (stale.contains(target)) continue;  // evaluated again below anyway
-      if (changes->sequence <= target->reflects_through) continue;
+    queries_.for_change(collection, change, [&](Target* target) {
+      if (stale.contains(target)) return;  // evaluated again below anyway
+      if (changes->sequence <= target->reflects_through) return;
       const Effect effect = apply_change(*target, change);
-      if (effect == Effect::kNone) continue;
+      if (effect == Effect::kNone) return;
       if (effect == Effect::kNeedsQuery) stale.insert(target);
       if (seen.insert(target).second) affected.push_back(target);
-    }
+    });
   }
   for (Target* target : affected) {
     const std::string before = target->fingerprint;

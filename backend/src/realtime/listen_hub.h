@@ -9,6 +9,7 @@
 #pragma once
 
 #include "auth/caller.h"
+#include "realtime/query_index.h"
 #include "rules/rules.h"
 #include "store/store.h"
 
@@ -133,7 +134,7 @@ class ListenHub {
 
   // Owned by the hub thread.
   std::unordered_map<std::string, std::unique_ptr<Target>> targets_;
-  std::unordered_multimap<std::string, Target*> by_collection_;
+  QueryIndex<Target> queries_;
   std::unordered_map<std::string, Target*> by_document_;
   std::unordered_map<SessionId, Session> sessions_;
 

@@ -1,9 +1,9 @@
 // The share record of a deleted report: removed when the deletion's event runs, but kept when
 // the report was made again (and shared anew) before the event ran.
 #include "domains/analysis/report_callables.h"
+#include "store/map_fields.h"
 #include "store/store.h"
 #include "store/triggers.h"
-#include "store/map_fields.h"
 #include "store/write_batch.h"
 #include "support/seeded_data.h"
 

@@ -172,6 +172,10 @@ TEST_F(ListenHubTest, CachedResultsMatchAFreshQueryAfterEveryCommit) {
       R"({"collection":"posts","where":[{"field":"kind","op":"in","value":["a","b"]}]})",
       R"({"collection":"posts","orderBy":[{"field":"at"}],"startAfter":[4],"limit":2})",
       R"({"collection":"posts","limit":1})",
+      // Filed under their text value: reached only by changes naming it before or after.
+      R"({"collection":"posts","where":[{"field":"kind","op":"==","value":"b"}]})",
+      R"({"collection":"posts","where":[{"field":"kind","op":"==","value":"b"}],"orderBy":[{"field":"at"}],"limit":1})",
+      R"({"collection":"posts","where":[{"field":"at","op":"==","value":3},{"field":"kind","op":"==","value":"c"}]})",
   };
   auto sink = std::make_shared<CollectingSink>();
   hub_->set_caller(1, auth::Caller{"bob", std::nullopt, {}});
@@ -194,7 +198,11 @@ TEST_F(ListenHubTest, CachedResultsMatchAFreshQueryAfterEveryCommit) {
   };
   for (int step = 0; step < 300; ++step) {
     const std::string path = "posts/p" + std::to_string(next(8));
-    const std::string kind = std::string(1, static_cast<char>('a' + next(3)));
+    // Mostly a text kind, sometimes a number, which no text filter matches.
+    const auto pick = next(4);
+    const nlohmann::json kind = pick == 3
+                                    ? nlohmann::json(3)
+                                    : nlohmann::json(std::string(1, static_cast<char>('a' + pick)));
     nlohmann::json data{{"kind", kind}};
     switch (next(4)) {
       case 0:

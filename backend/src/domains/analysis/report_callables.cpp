@@ -9,6 +9,7 @@
 #include "domains/stats/stats_job.h"
 #include "domains/stats/stats_loader.h"
 #include "store/map_fields.h"
+#include "store/run_transaction.h"
 #include "store/value_codec.h"
 #include "store/write.h"
 #include "store/write_batch.h"
@@ -174,6 +175,25 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
   return json{{"accepted", true}, {"report", public_fields(to_json(*store::data_of(*report)))}};
 }
 
+// A report made again for the same weeks before its deletion's event ran has its own sharing (its
+// generation already removed the old one): only a report still absent loses its share record.
+Status remove_share_unless_remade(store::Store& store, const std::string& org_id,
+                                  const std::string& report_id) {
+  ASSIGN_OR_RETURN(const auto share_at, store::parse_path(share_path(org_id, report_id)));
+  return store::run_transaction<bool>(store,
+                                      [&](store::TransactionRound& round) -> Result<bool> {
+                                        ASSIGN_OR_RETURN(const auto report,
+                                                         round.get(report_path(org_id, report_id)));
+                                        if (report.exists) return false;
+                                        store::Write remove;
+                                        remove.op = store::Write::Op::kDelete;
+                                        remove.path = share_at;
+                                        round.write(std::move(remove));
+                                        return true;
+                                      })
+      .status();
+}
+
 }  // namespace
 
 Result<std::string> write_report(store::Store& store, const std::string& org_id, std::int64_t now,
@@ -222,16 +242,8 @@ void register_report_callables(CallableRegistry& callables, store::Store& store,
 void register_report_triggers(store::TriggerRegistry& triggers, store::Store& store) {
   triggers.on("analysis.report-deleted", "orgs/{orgId}/reports/{reportId}", store::kOnDelete,
               [&store](const store::OutboxEvent& event) -> Status {
-                const auto& org_id = event.params.at("orgId");
-                const auto& report_id = event.params.at("reportId");
-                // A report made again for the same weeks before this event ran has its own
-                // sharing (its generation already removed the old one): leave it alone.
-                ASSIGN_OR_RETURN(const auto report, store.get(report_path(org_id, report_id)));
-                if (report.exists) return Status::Ok();
-                store::WriteBatch batch;
-                batch.remove(share_path(org_id, report_id));
-                batch.unless_changed_since(report);
-                return std::move(batch).commit(store);
+                return remove_share_unless_remade(store, event.params.at("orgId"),
+                                                  event.params.at("reportId"));
               });
 }
 
