@@ -1,5 +1,6 @@
 #include "domains/games/game_engine.h"
 
+#include "domains/games/game_reminders.h"
 #include "domains/games/game_scoring.h"
 #include "domains/games/game_timeline.h"
 #include "domains/games/prizes.h"
@@ -95,6 +96,11 @@ std::string game_path(const std::string& org_id, const std::string& game_id) {
   return "orgs/" + org_id + "/addons/blindtest/games/" + game_id;
 }
 
+std::string game_name(const Map& game) {
+  const bool quiz = text(&game, "gameType") == "livequiz";
+  return std::string(quiz ? "Quiz" : "Blind Test") + " " + text(&game, "themeLabel");
+}
+
 struct GameEngine::Context {
   std::string org_id;
   std::string game_id;
@@ -114,7 +120,7 @@ struct GameEngine::Context {
     return quiz() ? "quiz_refund" : "blindtest_refund";
   }
   [[nodiscard]] std::string label() const { return quiz() ? "Quiz" : "Blind Test"; }
-  [[nodiscard]] std::string name() const { return label() + " " + text(data.get(), "themeLabel"); }
+  [[nodiscard]] std::string name() const { return game_name(*data); }
   [[nodiscard]] Timeline timeline() const { return timeline_of(*data).value_or(Timeline{}); }
   [[nodiscard]] std::int64_t duration_ms() const {
     const auto* config = map_field(data.get(), quiz() ? "quizConfig" : "config");
@@ -272,6 +278,11 @@ Status GameEngine::generate(const std::string& org_id, const std::string& game_i
                                                  {{"generationProgress"}, 100},
                                                  {{"updatedAt"}, store::server_timestamp()}}));
   RETURN_IF_ERROR(commit_all(store_, std::move(writes)));
+  if (reminders_ != nullptr) {
+    if (const auto scheduled_at = store::seconds_of(game.data.get(), "scheduledAt")) {
+      reminders_->game_scheduled(org_id, game_id, *scheduled_at);
+    }
+  }
 
   // Everyone in the organisation hears of it.
   ASSIGN_OR_RETURN(const auto users_at, at("orgs/" + org_id + "/users"));
@@ -552,6 +563,7 @@ Status GameEngine::open_lobby_step(Context& game) {
                                                 {{"lobbyOpenedAt"}, store::server_timestamp()},
                                                 {{"updatedAt"}, store::server_timestamp()}})}});
   if (!done.ok()) return done.status();
+  if (reminders_ != nullptr) reminders_->lobby_opened(game.org_id, game.game_id);
   ASSIGN_OR_RETURN(const auto registrations_at, game.child("registrations"));
   ASSIGN_OR_RETURN(const auto registered,
                    store_.query(store::Query{.collection = registrations_at}));

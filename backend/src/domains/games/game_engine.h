@@ -56,6 +56,10 @@ inline constexpr int kSuddenDeathSpares = 3;
 inline constexpr int kAudioSeconds = 12;
 
 std::string game_path(const std::string& org_id, const std::string& game_id);
+// "Quiz Sciences", "Blind Test Années 80": how notifications name a game.
+std::string game_name(const store::Map& game);
+
+class GameReminders;
 
 class GameEngine {
  public:
@@ -64,6 +68,8 @@ class GameEngine {
 
   // Called with each next deadline (set before the first advance()).
   void set_wake_up(WakeUp wake_up) { wake_up_ = std::move(wake_up); }
+  // Told when a game is scheduled and when its lobby opens (none in tools without a scheduler).
+  void set_reminders(GameReminders* reminders) { reminders_ = reminders; }
 
   // Creates the game in `generating` and returns its id. The same request again (a retry)
   // returns the same game.
@@ -107,6 +113,7 @@ class GameEngine {
   FileSaver save_file_;
   std::function<std::int64_t()> now_ms_;
   WakeUp wake_up_;
+  GameReminders* reminders_ = nullptr;
   std::mutex locks_mutex_;
   std::map<std::string, std::shared_ptr<std::mutex>> locks_;
 };

@@ -4,6 +4,7 @@
 #include "domains/games/game_callables.h"
 #include "domains/games/game_clock.h"
 #include "domains/games/game_engine.h"
+#include "domains/games/game_reminders.h"
 #include "domains/games/game_rules.h"
 #include "domains/games/games_demo.h"
 #include "store/path.h"
@@ -19,10 +20,12 @@ std::int64_t now_ms() { return epoch_micros() / 1000; }
 
 struct GamesRuntime {
   games::GameEngine engine;
+  games::GameReminders reminders;
   std::unique_ptr<games::GameClock> clock;
 
   GamesRuntime(DomainServices& services)
-      : engine(services.store, games::shipped_content(), services.save_stored_file, now_ms) {}
+      : engine(services.store, games::shipped_content(), services.save_stored_file, now_ms),
+        reminders(services.store, services.scheduler, now_ms) {}
 };
 
 Status advance_from_task(games::GameEngine& engine, const nlohmann::json& payload) {
@@ -94,6 +97,8 @@ void register_games(DomainRegistry& registry) {
   engine->set_wake_up([clock = runtime->clock.get()](
                           const std::string& org_id, const std::string& game_id,
                           std::int64_t due_ms) { clock->wake_at(org_id, game_id, due_ms); });
+  engine->set_reminders(&runtime->reminders);
+  runtime->reminders.register_task();
   services->scheduler.on(games::kAdvanceTask, [engine](const nlohmann::json& payload) {
     return advance_from_task(*engine, payload);
   });
