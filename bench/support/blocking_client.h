@@ -17,6 +17,11 @@ struct JsonAnswer {
   std::size_t bytes = 0;  // the size of the body as it came
 };
 
+struct RawAnswer {
+  int status = 0;
+  std::string body;
+};
+
 class BlockingClient {
  public:
   explicit BlockingClient(std::uint16_t port);
@@ -24,6 +29,9 @@ class BlockingClient {
   // POSTs `body` to `target`, with the ID token when given, and reads the whole answer.
   JsonAnswer post(const std::string& target, const nlohmann::json& body,
                   const std::string& token = {});
+  // The same, with the body left as it came: timing the answer without parsing it.
+  RawAnswer post_raw(const std::string& target, const nlohmann::json& body,
+                     const std::string& token = {});
 
  private:
   boost::asio::io_context io_;
