@@ -3,7 +3,7 @@
 // (paying the fee), the administrator starts, both answer every question on their own screen,
 // and both see the same final ranking with the prizes paid. Screenshots of the form, the lobby, a
 // question, its reveal and the results, one player in each theme.
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { seriousAccessibilityFindings } from './support/accessibility';
@@ -15,6 +15,16 @@ import { closeCelebration, dismissCelebrations } from './support/wallet';
 const GAME_TIMEOUT = 300_000;
 
 const pad = (n: number) => String(n).padStart(2, '0');
+
+/** Types a local date and time into the scheduling form's two fields. */
+async function fillMoment(form: Locator, at: Date): Promise<void> {
+  await form
+    .getByLabel('Date', { exact: true })
+    .fill(`${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`);
+  await form
+    .getByLabel('Heure', { exact: true })
+    .fill(`${pad(at.getHours())}:${pad(at.getMinutes())}`);
+}
 
 /** Answers every question it is shown with option `choice` until the results are on screen. */
 async function playToResults(page: Page, choice: number, shots: string): Promise<void> {
@@ -81,21 +91,11 @@ describe('a live quiz played by two members', () => {
       );
       // Too soon is refused before anything is created.
       const soon = new Date(Date.now() + 30_000);
-      await form
-        .getByLabel('Date', { exact: true })
-        .fill(`${soon.getFullYear()}-${pad(soon.getMonth() + 1)}-${pad(soon.getDate())}`);
-      await form
-        .getByLabel('Heure', { exact: true })
-        .fill(`${pad(soon.getHours())}:${pad(soon.getMinutes())}`);
+      await fillMoment(form, soon);
       await form.getByRole('button', { name: 'Programmer le Quiz' }).click();
       await form.getByText('La date doit être dans au moins 1 minute.').waitFor();
       const later = new Date(Date.now() + 10 * 60_000);
-      await form
-        .getByLabel('Date', { exact: true })
-        .fill(`${later.getFullYear()}-${pad(later.getMonth() + 1)}-${pad(later.getDate())}`);
-      await form
-        .getByLabel('Heure', { exact: true })
-        .fill(`${pad(later.getHours())}:${pad(later.getMinutes())}`);
+      await fillMoment(form, later);
       expect(await seriousAccessibilityFindings(admin)).toEqual([]);
       await saveScreenshot(admin, 'game-schedule-form-dark');
       await form.getByRole('button', { name: 'Programmer le Quiz' }).click();
