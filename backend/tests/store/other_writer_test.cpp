@@ -130,5 +130,32 @@ TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun
   server_->close();
 }
 
+// Large documents are decoded once per version and handed out again: what the other process
+// writes, deletes or writes anew is still what the server reads next.
+TEST_F(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
+  const auto large = [](char fill) {
+    return R"({"op":"set","path":"c/board","data":{"text":")" + std::string(40 * 1024, fill) +
+           R"("}})";
+  };
+  const auto text_of = [this]() -> std::string {
+    auto read = server_->get("c/board");
+    if (!read.ok() || !read->exists) return "absent";
+    return std::string(1, read->data->at("text").as_string().front());
+  };
+  ASSERT_TRUE(commit(*other_, large('a')).ok());
+  const auto first = server_->get("c/board");
+  const auto again = server_->get("c/board");
+  ASSERT_TRUE(first.ok() && again.ok());
+  EXPECT_EQ(first->data.get(), again->data.get());  // the decoded copy, not a second decoding
+  EXPECT_EQ(text_of(), "a");
+
+  ASSERT_TRUE(commit(*other_, large('b')).ok());
+  EXPECT_EQ(text_of(), "b");
+  ASSERT_TRUE(commit(*other_, R"({"op":"delete","path":"c/board"})").ok());
+  EXPECT_EQ(text_of(), "absent");
+  ASSERT_TRUE(commit(*other_, large('c')).ok());
+  EXPECT_EQ(text_of(), "c");
+}
+
 }  // namespace
 }  // namespace quorvel::store

@@ -34,6 +34,11 @@ TEST(Value, RoundTripsEveryType) {
       {R"({"$map":{"$price":3}})", R"({"$map":{"$price":3}})"},
       {R"({"$a":1,"$b":2})", R"({"$a":1,"$b":2})"},
       {R"({"😀":["u1"]})", R"({"😀":["u1"]})"},
+      // Every character that must be escaped, alone, first, last and between plain runs.
+      {R"("a\"b\\c\td\re\u0001f\u007f")", R"("a\"b\\c\td\re\u0001f\u007f")"},
+      {R"("\"")", R"("\"")"},
+      {R"("\u001fxy\n")", R"("\u001fxy\n")"},
+      {R"("")", R"("")"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(round_trip(input), expected) << input;
 }

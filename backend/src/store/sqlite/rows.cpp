@@ -54,7 +54,7 @@ std::optional<Document> read_row(std::string path, quorvel::sqlite::Statement& r
 }
 
 Result<Document> read_document(quorvel::sqlite::Connection& db, std::string_view path,
-                               UndecodableLog& log) {
+                               UndecodableLog& log, DecodedDocuments* decoded) {
   auto [collection, id] = split_path(path);
   auto statement = db.prepare(
       "SELECT data, create_time, update_time, version FROM documents WHERE collection = ?1 AND id "
@@ -65,12 +65,21 @@ Result<Document> read_document(quorvel::sqlite::Connection& db, std::string_view
     absent.path = std::string(path);
     return absent;
   }
-  auto document = read_row(std::string(path), statement, 0);
+  const std::string at(path);
+  if (decoded != nullptr) {
+    if (auto known = decoded->find(at, statement.integer(3))) {
+      statement.reset();
+      return std::move(*known);
+    }
+  }
+  const auto stored_bytes = statement.text_view(0).size();
+  auto document = read_row(at, statement, 0);
   statement.reset();
   if (!document) {
-    log.report(std::string(path));
-    return undecodable(std::string(path));
+    log.report(at);
+    return undecodable(at);
   }
+  if (decoded != nullptr) decoded->put(*document, stored_bytes);
   return std::move(*document);
 }
 

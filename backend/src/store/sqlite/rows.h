@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/sqlite.h"
+#include "store/sqlite/decoded_documents.h"
 #include "store/sqlite/document_cache.h"
 #include "store/store.h"
 
@@ -34,9 +35,10 @@ bool decodes(std::string_view stored, Map& data);
 std::optional<Document> read_row(std::string path, quorvel::sqlite::Statement& row,
                                  int first_column);
 
-// The document at `path`, absent or not; an undecodable one is an error.
+// The document at `path`, absent or not; an undecodable one is an error. With `decoded`, a large
+// document already decoded at the stored version is not decoded again.
 Result<Document> read_document(quorvel::sqlite::Connection& db, std::string_view path,
-                               UndecodableLog& log);
+                               UndecodableLog& log, DecodedDocuments* decoded = nullptr);
 
 // Reads through the writer's cache: a document read once in the transaction is not read again.
 Result<Document> read_cached(quorvel::sqlite::Connection& db, DocumentCache& cache,

@@ -33,7 +33,7 @@ SqliteStore::~SqliteStore() { close(); }
 Result<Document> SqliteStore::get(std::string_view path) {
   try {
     auto lease = lease_reader();
-    return read_document(*lease, path, undecodable_);
+    return read_document(*lease, path, undecodable_, &decoded_);
   } catch (const quorvel::sqlite::Error& e) {
     spdlog::error("store read failed: {}", e.what());
     return Status(Code::kInternal, "Erreur de lecture.");

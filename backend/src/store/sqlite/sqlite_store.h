@@ -112,6 +112,7 @@ class SqliteStore final : public Store {
   std::mutex readers_mutex_;
   std::vector<std::unique_ptr<quorvel::sqlite::Connection>> readers_;
   UndecodableLog undecodable_;
+  DecodedDocuments decoded_;  // shared by the readers
 
   std::mutex observers_mutex_;
   std::vector<Observer> observers_;
