@@ -15,8 +15,8 @@ std::optional<std::pair<store::FieldPath, std::string>> indexed_equality(
 
 std::string equality_key(const std::string& collection, const store::FieldPath& field,
                          const std::string& value) {
-  // Unit separators: no segment of a path or field name holds one that matters here, and the
-  // value comes last, so it cannot be mistaken for a field.
+  // Separators that names hardly ever hold. Two tuples sharing a key would only make a change
+  // visit a query it does not concern, which then finds nothing to apply: never a missed one.
   std::string key = collection;
   for (const auto& segment : field) {
     key += '\x1f';
