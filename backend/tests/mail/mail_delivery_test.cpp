@@ -34,17 +34,20 @@ TEST(MailOutbox, MailQueuedWhileStoppedIsDeliveredByTheNextServer) {
     Outbox outbox(quorvel::sqlite::open_platform_database(dir));
     id = outbox.enqueue({"chloe@exemple.fr", "Réunion d'équipe", "Texte accentué é", ""}, 1);
   }
-  quorvel::testing::ServerProcess server({"--data-dir", dir.string()});
-  const auto eml = dir / "mail" / ("message-" + std::to_string(id) + ".eml");
-  for (int i = 0; i < 100 && !fs::exists(eml); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    // The server is stopped before its folder is removed (it may still be writing to it).
+    quorvel::testing::ServerProcess server({"--data-dir", dir.string()});
+    const auto eml = dir / "mail" / ("message-" + std::to_string(id) + ".eml");
+    for (int i = 0; i < 100 && !fs::exists(eml); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(eml));
+    Outbox outbox(quorvel::sqlite::open_platform_database(dir));
+    for (int i = 0; i < 50 && outbox.state(id) != MailState::kSent; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(outbox.state(id), MailState::kSent);
   }
-  ASSERT_TRUE(fs::exists(eml));
-  Outbox outbox(quorvel::sqlite::open_platform_database(dir));
-  for (int i = 0; i < 50 && outbox.state(id) != MailState::kSent; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(outbox.state(id), MailState::kSent);
   fs::remove_all(dir);
 }
 
