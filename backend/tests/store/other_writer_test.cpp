@@ -134,8 +134,8 @@ TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun
 // writes, deletes or writes anew is still what the server reads next.
 TEST_F(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
   const auto large = [](char fill) {
-    return R"({"op":"set","path":"c/board","data":{"text":")" + std::string(40 * 1024, fill) +
-           R"("}})";
+    return R"({"op":"set","path":"c/board","data":{"text":")" +
+           std::string(std::size_t{40} * 1024, fill) + R"("}})";
   };
   const auto text_of = [this]() -> std::string {
     auto read = server_->get("c/board");

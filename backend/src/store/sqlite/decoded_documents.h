@@ -20,7 +20,7 @@ namespace quorvel::store::sqlite {
 
 class DecodedDocuments {
  public:
-  static constexpr std::size_t kMinStoredBytes = 32 * 1024;
+  static constexpr std::size_t kMinStoredBytes = std::size_t{32} * 1024;
   static constexpr std::size_t kCapacity = 32;
 
   // The document decoded at `version`, if kept.
