@@ -109,7 +109,9 @@ describe('a live quiz played by two members', () => {
       await card.click();
       await member.waitForURL((address) => address.pathname === '/game');
       const gameUrl = member.url();
-      await member.getByRole('button', { name: "S'inscrire" }).click();
+      // Exactly the page's button: the Jeux tab's card, whose name ends with the same word, may
+      // still be on screen while the game page loads.
+      await member.getByRole('button', { name: "S'inscrire", exact: true }).click();
       await member.getByText('Vous êtes inscrit').waitFor();
 
       // The administrator opens the lobby early and joins; the member joins too.
