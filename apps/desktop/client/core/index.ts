@@ -79,3 +79,4 @@ export { PanelNotice } from './ui/PanelNotice';
 export { FullScreenSpinner } from './ui/Spinner';
 export { ProgressRing } from './ui/ProgressRing';
 export { SwitchTrack } from './ui/SwitchTrack';
+export { localValue } from './time/localValue';

@@ -1,7 +1,7 @@
 // What the scheduling form offers and checks, and how it follows a new game's preparation.
 import { onSnapshot } from '@quorvel/backend-client';
 
-import { typedDoc, type OrgId } from '../../../core';
+import { localValue, typedDoc, type OrgId } from '../../../core';
 import { MUSIC_THEMES } from './gameModel';
 
 type Stored = Record<string, unknown>;
@@ -46,15 +46,10 @@ export const QUESTION_COUNTS = [5, 10, 15, 20];
 export const MIN_PLAYER_CHOICES = [2, 4, 6, 8, 10];
 export const GENERATION_TIMEOUT_MS = 180_000;
 
-const pad = (n: number) => String(n).padStart(2, '0');
-
 /** The form's first date and time: one hour from `now`, in local time. */
 export function defaultSchedule(now: Date): { date: string; time: string } {
-  const at = new Date(now.getTime() + 3_600_000);
-  return {
-    date: `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`,
-    time: `${pad(at.getHours())}:${pad(at.getMinutes())}`,
-  };
+  const [date = '', time = ''] = localValue(new Date(now.getTime() + 3_600_000)).split('T');
+  return { date, time };
 }
 
 /** The chosen local moment, or the message that refuses it. */

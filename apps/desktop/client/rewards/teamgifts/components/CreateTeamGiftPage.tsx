@@ -8,6 +8,7 @@ import {
   Avatar,
   errorMessage,
   initialsOf,
+  localValue,
   useOrg,
   useOrgMembers,
   useRequiredAuth,
@@ -16,7 +17,6 @@ import {
 import {
   audienceOf,
   defaultDeadline,
-  localValue,
   selectionHint,
   toggleService,
   type AudienceTab,

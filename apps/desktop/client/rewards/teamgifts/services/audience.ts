@@ -1,4 +1,6 @@
 // The creation page's audience: services chosen with their subtrees, and what is sent.
+import { localValue } from '../../../core';
+
 export interface ServiceLink {
   id: string;
   parentId: string | null;
@@ -58,9 +60,4 @@ export function selectionHint(services: number, people: number): string {
 export function defaultDeadline(now = new Date()): string {
   const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 7, 18, 0);
   return localValue(day);
-}
-
-export function localValue(date: Date): string {
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
