@@ -95,7 +95,7 @@ describe('coins of the demo member', () => {
   const demo = useDemo();
 
   it('checks in, sees the credit announced once with confetti, the +80 in the chip, the wallet and the leaderboard', async () => {
-    const page = await newPage(demo.browser);
+    const page = await newPage(demo.browser, { motion: 'full' });
     await countOverlays(page);
     await signIn(page, demo.backend.url, demoAccounts.member);
     const chip = page.getByRole('link', { name: 'Mon portefeuille' });

@@ -7,6 +7,11 @@ export interface PageOptions {
   width?: number;
   height?: number;
   theme?: 'dark' | 'light';
+  /**
+   * Pages ask for reduced motion unless a test looks at an animation: the confetti is then never
+   * drawn, so it neither covers screenshots nor burns the CI machine's cores.
+   */
+  motion?: 'full' | 'reduced';
 }
 
 /** A new page of its own context (own storage, own session), with the theme stored before any script runs. */
@@ -14,6 +19,7 @@ export async function newPage(browser: Browser, options: PageOptions = {}): Prom
   const context = await browser.newContext({
     viewport: { width: options.width ?? 1440, height: options.height ?? 900 },
     locale: 'fr-FR',
+    reducedMotion: options.motion === 'full' ? 'no-preference' : 'reduce',
   });
   if (options.theme) {
     await context.addInitScript((theme) => localStorage.setItem('theme', theme), options.theme);
