@@ -83,11 +83,48 @@ function shellWords(command) {
   return words;
 }
 
+/**
+ * The sources a generated batch file includes (cmake/compile_in_batches.cmake), each found on the
+ * batch's include path. Nothing for an ordinary source.
+ */
+function batchedSources(entry, args) {
+  const path = resolve(entry.directory, entry.file);
+  if (!path.startsWith(buildDir + '/')) return [];
+  const includeDirs = args
+    .map((arg, i) => (arg === '-I' ? args[i + 1] : arg.startsWith('-I') ? arg.slice(2) : null))
+    .filter(Boolean)
+    .map((dir) => resolve(entry.directory, dir));
+  const sources = [];
+  for (const line of readFileSync(path, 'utf8').split('\n')) {
+    const included = /^#include "(.+\.cpp)"$/.exec(line)?.[1];
+    const found = included && includeDirs.map((dir) => join(dir, included)).find(existsSync);
+    if (found) sources.push(found);
+  }
+  return sources;
+}
+
 const database = JSON.parse(readFileSync(join(buildDir, 'compile_commands.json'), 'utf8'));
 const commands = new Map();
 for (const entry of database) {
   const args = entry.arguments ?? shellWords(entry.command);
-  commands.set(relative(root, resolve(entry.directory, entry.file)), { ...entry, arguments: args });
+  const batchPath = resolve(entry.directory, entry.file);
+  const sources = batchedSources(entry, args);
+  if (sources.length === 0) {
+    commands.set(relative(root, batchPath), { ...entry, arguments: args });
+    continue;
+  }
+  // A batch's sources are checked one by one, each with the batch's command without its output
+  // (which names the batch, and would change every source's key when the batches shift).
+  const sourceArgs = args.filter((arg, i) => arg !== '-o' && args[i - 1] !== '-o');
+  for (const source of sources) {
+    commands.set(relative(root, source), {
+      directory: entry.directory,
+      file: source,
+      arguments: sourceArgs.map((arg) =>
+        resolve(entry.directory, arg) === batchPath ? source : arg,
+      ),
+    });
+  }
 }
 writeFileSync(
   join(tidyDir, 'compile_commands.json'),

@@ -12,6 +12,7 @@
 #include "store/store.h"
 #include "support/documents.h"
 #include "support/seeded_data.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,7 +33,7 @@ using nlohmann::json;
 
 constexpr std::int64_t kMinute = 60;
 constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 // Scheduling moments of the tests: 2030, far from the machine's clock.
 constexpr std::int64_t kNow = 1'900'000'000;
 

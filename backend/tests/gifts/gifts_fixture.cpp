@@ -1,6 +1,7 @@
 #include "gifts/gifts_fixture.h"
 
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/seeded_data.h"
 
 #include <unistd.h>
@@ -11,14 +12,8 @@
 
 namespace quorvel::testing {
 
-namespace {
-// The value a client writes for the server's time.
-nlohmann::json server_time() { return {{"$serverTimestamp", true}}; }
-
-nlohmann::json time_at(std::int64_t seconds) {
-  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
-}
-}  // namespace
+using functions::server_timestamp;
+using functions::timestamp_value;
 
 void GiftsHttp::SetUp() {
   data_dir_ = fresh_test_dir("gifts");
@@ -162,11 +157,11 @@ nlohmann::json GiftsHttp::gift_form(const std::string& sender, const std::string
           {"thankedAt", nullptr},
           {"isRead", false},
           {"readAt", nullptr},
-          {"createdAt", server_time()}};
+          {"createdAt", server_timestamp()}};
 }
 
 nlohmann::json GiftsHttp::pot_form(std::int64_t deadline_seconds) {
-  const auto now = time_at(std::time(nullptr));
+  const auto now = timestamp_value(std::time(nullptr));
   return {{"orgId", "o1"},
           {"organizerUid", "u1"},
           {"organizerName", ""},
@@ -185,7 +180,7 @@ nlohmann::json GiftsHttp::pot_form(std::int64_t deadline_seconds) {
           {"totalAmount", 0},
           {"contributionCount", 0},
           {"status", "draft"},
-          {"deadline", time_at(deadline_seconds)},
+          {"deadline", timestamp_value(deadline_seconds)},
           {"reminderSent", false},
           {"sendProcessed", false},
           {"closedAt", nullptr},

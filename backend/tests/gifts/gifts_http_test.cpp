@@ -5,6 +5,8 @@
 #include "domains/gifts/gift_completion.h"
 #include "gifts/gifts_fixture.h"
 #include "store/store.h"
+#include "support/documents.h"
+#include "support/seeded_data.h"
 
 #include <chrono>
 #include <thread>
@@ -14,10 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-// The value a client writes for the server's time.
-json server_time() { return {{"$serverTimestamp", true}}; }
-
-json field(const json& path, const json& value) { return {{"path", path}, {"value", value}}; }
+using functions::server_timestamp;
 
 bool is_done(const json& gift) { return gift.is_object() && gift.value("status", "") != "pending"; }
 
@@ -155,39 +154,40 @@ TEST_F(GiftsHttp, OnlyReactionsCommentsAndTheReceiversThanksChangeAGift) {
     json fields;
   };
   const std::vector<Case> refused = {
-      {"the sender forges the status", "u1", {field({"status"}, "pending")}},
-      {"the sender raises the amount", "u1", {field({"amount"}, 100)}},
-      {"the receiver raises the amount", "u2", {field({"amount"}, 100)}},
-      {"the receiver renames the sender", "u2", {field({"senderName"}, "X")}},
-      {"a colleague moves the receiver", "u3", {field({"receiverUid"}, "u3")}},
+      {"the sender forges the status", "u1", {update_field({"status"}, "pending")}},
+      {"the sender raises the amount", "u1", {update_field({"amount"}, 100)}},
+      {"the receiver raises the amount", "u2", {update_field({"amount"}, 100)}},
+      {"the receiver renames the sender", "u2", {update_field({"senderName"}, "X")}},
+      {"a colleague moves the receiver", "u3", {update_field({"receiverUid"}, "u3")}},
       {"the sender thanks themselves",
        "u1",
-       {field({"thanked"}, true), field({"thankMessage"}, "Merci"),
-        field({"thankedAt"}, server_time())}},
+       {update_field({"thanked"}, true), update_field({"thankMessage"}, "Merci"),
+        update_field({"thankedAt"}, server_timestamp())}},
       {"thanks without a message",
        "u2",
-       {field({"thanked"}, true), field({"thankMessage"}, ""),
-        field({"thankedAt"}, server_time())}},
+       {update_field({"thanked"}, true), update_field({"thankMessage"}, ""),
+        update_field({"thankedAt"}, server_timestamp())}},
       {"thanks with the amount",
        "u2",
-       {field({"thanked"}, true), field({"thankMessage"}, "Merci"),
-        field({"thankedAt"}, server_time()), field({"amount"}, 50)}},
+       {update_field({"thanked"}, true), update_field({"thankMessage"}, "Merci"),
+        update_field({"thankedAt"}, server_timestamp()), update_field({"amount"}, 50)}},
       {"a reaction in another's name",
        "u3",
-       {field({"reactions", "🎉"}, {{"$arrayUnion", {"u1"}}}),
-        field({"reactionCounts", "🎉"}, {{"$increment", 1}})}},
+       {update_field({"reactions", "🎉"}, {{"$arrayUnion", {"u1"}}}),
+        update_field({"reactionCounts", "🎉"}, {{"$increment", 1}})}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(update(g1, c.fields, c.caller), "permission-denied");
   }
   EXPECT_EQ(update(g1,
-                   {field({"reactions", "🎉"}, {{"$arrayUnion", {"u3"}}}),
-                    field({"reactionCounts", "🎉"}, {{"$increment", 1}})},
+                   {update_field({"reactions", "🎉"}, {{"$arrayUnion", {"u3"}}}),
+                    update_field({"reactionCounts", "🎉"}, {{"$increment", 1}})},
                    "u3"),
             "ok");
-  const json thanks = {field({"thanked"}, true), field({"thankMessage"}, "Merci Léa !"),
-                       field({"thankedAt"}, server_time())};
+  const json thanks = {update_field({"thanked"}, true),
+                       update_field({"thankMessage"}, "Merci Léa !"),
+                       update_field({"thankedAt"}, server_timestamp())};
   EXPECT_EQ(update(g1, thanks, "u2"), "ok");
   EXPECT_EQ(update(g1, thanks, "u2"), "permission-denied") << "thanks are given once";
   const auto gift = data_at(g1, "u3");
@@ -218,7 +218,7 @@ TEST_F(GiftsHttp, OnlyReactionsCommentsAndTheReceiversThanksChangeAGift) {
                 {"content", "Bravo !"},
                 {"reactions", json::object()},
                 {"reactionCounts", json::object()},
-                {"createdAt", server_time()}};
+                {"createdAt", server_timestamp()}};
   };
   EXPECT_EQ(create("orgs/o1/gifts/g2/comments/c-u3", comment("g2", "u3", "Nora Vente"), "u3"),
             "permission-denied");

@@ -2,6 +2,8 @@
 // names), the beneficiary kept out until the pot is sent, every bad contribution refused with
 // nothing moved, retries that move nothing, sending once, and the single thank-you.
 #include "gifts/gifts_fixture.h"
+#include "support/documents.h"
+#include "support/seeded_data.h"
 
 #include <chrono>
 #include <ctime>
@@ -12,11 +14,8 @@ namespace {
 
 using nlohmann::json;
 
-// The value a client writes for the server's time.
-json server_time() { return {{"$serverTimestamp", true}}; }
+using functions::server_timestamp;
 constexpr std::int64_t kWeek = std::int64_t{7} * 86400;
-
-json field(const json& path, const json& value) { return {{"path", path}, {"value", value}}; }
 
 std::int64_t now() { return std::time(nullptr); }
 
@@ -85,9 +84,12 @@ TEST_F(GiftsHttp, APotIsCollectedSentOnceAndThankedOnce) {
   // The surprise: the beneficiary reads neither the pot nor its contributions before it is sent.
   EXPECT_EQ(read_code(pot, "u3"), "permission-denied");
   // Nobody but the backend changes a pot once filed.
-  EXPECT_EQ(update(pot, json::array({field({"status"}, "sent")}), "u1"), "permission-denied");
-  EXPECT_EQ(update(pot, json::array({field({"totalAmount"}, 999)}), "u1"), "permission-denied");
-  EXPECT_EQ(update(pot, json::array({field({"organizerUid"}, "u2")}), "u2"), "permission-denied");
+  EXPECT_EQ(update(pot, json::array({update_field({"status"}, "sent")}), "u1"),
+            "permission-denied");
+  EXPECT_EQ(update(pot, json::array({update_field({"totalAmount"}, 999)}), "u1"),
+            "permission-denied");
+  EXPECT_EQ(update(pot, json::array({update_field({"organizerUid"}, "u2")}), "u2"),
+            "permission-denied");
   EXPECT_EQ(commit(json::array({{{"op", "delete"}, {"path", pot}}}), "u1"), "permission-denied");
   EXPECT_EQ(create(pot + "/contributions/u2",
                    {{"contributorUid", "u2"}, {"amount", 500}, {"message", "x"}}, "u2"),
@@ -181,10 +183,11 @@ TEST_F(GiftsHttp, APotIsCollectedSentOnceAndThankedOnce) {
 
   // One thank-you, by the beneficiary only.
   const json thanks = {
-      {"beneficiaryUid", "u3"}, {"message", "Merci à tous !"}, {"createdAt", server_time()}};
+      {"beneficiaryUid", "u3"}, {"message", "Merci à tous !"}, {"createdAt", server_timestamp()}};
   EXPECT_EQ(
       create(pot + "/thankYou/message",
-             {{"beneficiaryUid", "u1"}, {"message", "Merci"}, {"createdAt", server_time()}}, "u1"),
+             {{"beneficiaryUid", "u1"}, {"message", "Merci"}, {"createdAt", server_timestamp()}},
+             "u1"),
       "permission-denied");
   EXPECT_EQ(create(pot + "/thankYou/other", thanks, "u3"), "permission-denied");
   EXPECT_EQ(create(pot + "/thankYou/message", thanks, "u3"), "ok");
@@ -207,7 +210,8 @@ TEST_F(GiftsHttp, ThanksWaitForTheSendingAndContributionsStopAtTheDeadline) {
   EXPECT_EQ(active["targetUids"], json::array({"u3"}));
   EXPECT_EQ(
       create(pot + "/thankYou/message",
-             {{"beneficiaryUid", "u2"}, {"message", "Merci"}, {"createdAt", server_time()}}, "u2"),
+             {{"beneficiaryUid", "u2"}, {"message", "Merci"}, {"createdAt", server_timestamp()}},
+             "u2"),
       "permission-denied");
   // Léa organises without being in the audience: she may still contribute.
   EXPECT_EQ(code_of(function("contributeToTeamGift", contribution("p2", 5), "u1")), "ok");

@@ -2,8 +2,10 @@
 // a crash between the check-in's commit and its trigger.
 #include "rules/iso_week.h"
 #include "store/store.h"
+#include "support/documents.h"
 #include "support/seeded_data.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 #include "support/ws_client.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +24,8 @@
 namespace quorvel::testing {
 namespace {
 
+using functions::timestamp_value;
 using nlohmann::json;
-constexpr std::int64_t kDay = 86400;
 
 struct Week {
   rules::IsoWeek iso;
@@ -35,10 +37,6 @@ Week week_of(std::int64_t seconds) {
   return {iso, rules::monday_of(iso) * kDay};
 }
 
-json timestamp(std::int64_t seconds) {
-  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
-}
-
 // A check-in of the member for the week, as the web client writes it.
 json checkin(const std::string& uid, const std::string& status, const Week& week) {
   json data = {{"id", uid + "_" + week.iso.key()},
@@ -47,7 +45,7 @@ json checkin(const std::string& uid, const std::string& status, const Week& week
                {"weekKey", week.iso.key()},
                {"year", week.iso.year},
                {"week", week.iso.week},
-               {"weekStart", timestamp(week.start)},
+               {"weekStart", timestamp_value(week.start)},
                {"submittedAt", {{"$serverTimestamp", true}}},
                {"status", status},
                {"serviceId", "s1"},
@@ -221,8 +219,8 @@ TEST_F(CheckinHttp, ForgedCheckinsAreRefusedAndEarnNothing) {
        ""},
       {"past week", [&](json& d) { d = checkin("u1", "working", last_month); }, ""},
       {"year out of step", [](json& d) { d["year"] = d["year"].get<int>() - 1; }, ""},
-      {"week start a day late", [&](json& d) { d["weekStart"] = timestamp(week_.start + kDay); },
-       ""},
+      {"week start a day late",
+       [&](json& d) { d["weekStart"] = timestamp_value(week_.start + kDay); }, ""},
       {"unknown status",
        [](json& d) {
          d["status"] = "holiday";
@@ -231,7 +229,7 @@ TEST_F(CheckinHttp, ForgedCheckinsAreRefusedAndEarnNothing) {
        },
        ""},
       {"absence with answers", [](json& d) { d["status"] = "sick"; }, ""},
-      {"client clock", [&](json& d) { d["submittedAt"] = timestamp(week_.start); }, ""},
+      {"client clock", [&](json& d) { d["submittedAt"] = timestamp_value(week_.start); }, ""},
       {"balance smuggled in", [](json& d) { d["dovoVodir"] = 1000; }, ""},
       {"service of another team", [](json& d) { d["serviceId"] = "s2"; }, ""},
   };
@@ -266,7 +264,7 @@ TEST_F(CheckinHttp, OwnershipComparesTheWholeUid) {
   const std::string key = week_.iso.key();
   const std::string theirs = "orgs/o1/checkins/u1_x_" + key;
   auto data = checkin("u1_x", "working", week_);
-  data["submittedAt"] = timestamp(week_.start);
+  data["submittedAt"] = timestamp_value(week_.start);
   seed_documents(data_dir_, {{theirs, data}});
   start_server();
   const auto token_x = mint_token(data_dir_, "u1_x", "o1");

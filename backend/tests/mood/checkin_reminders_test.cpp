@@ -4,6 +4,7 @@
 #include "mood/store_fixture.h"
 #include "rules/iso_week.h"
 #include "store/value_codec.h"
+#include "support/test_values.h"
 
 namespace quorvel::functions::mood {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using nlohmann::json;
 using CheckinReminders = StoreFixture;
 
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 // Monday 17 February 2025 (2025-W08), 00:00 UTC.
 const std::int64_t kMonday = rules::monday_of({2025, 8}) * kDay;
 

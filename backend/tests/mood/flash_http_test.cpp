@@ -1,6 +1,7 @@
 // Flash moods through a real server: the creation form's rules, answers refused for every bad
 // input and race (nothing credited, no count moved), exactly-once counting and reward, privacy
 // of individual answers, and closing at the poll's time, also across a restart.
+#include "support/documents.h"
 #include "support/seeded_data.h"
 #include "support/server_binary.h"
 #include "support/server_process.h"
@@ -20,14 +21,12 @@
 namespace quorvel::testing {
 namespace {
 
+using functions::timestamp_value;
 using nlohmann::json;
 constexpr std::int64_t kHour = 3600;
 
 std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-json timestamp(std::int64_t seconds) {
-  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
-}
 const json kServerTime = {{"$serverTimestamp", true}};
 
 // A poll as the manager's form writes it.
@@ -42,7 +41,7 @@ json poll_form(const std::string& creator, const json& services, int hours = 24)
           {"targetCount", 0},
           {"responseCount", 0},
           {"status", "active"},
-          {"expiresAt", timestamp(now_seconds() + (hours * kHour))},
+          {"expiresAt", timestamp_value(now_seconds() + (hours * kHour))},
           {"createdAt", kServerTime},
           {"updatedAt", kServerTime}};
 }
@@ -65,9 +64,9 @@ json stored_poll(const std::string& type, const std::string& status, std::int64_
           {"ratingSum", 0},
           {"isAnonymized", false},
           {"status", status},
-          {"expiresAt", timestamp(expires_at)},
-          {"createdAt", timestamp(now_seconds() - kHour)},
-          {"updatedAt", timestamp(now_seconds() - kHour)}};
+          {"expiresAt", timestamp_value(expires_at)},
+          {"createdAt", timestamp_value(now_seconds() - kHour)},
+          {"updatedAt", timestamp_value(now_seconds() - kHour)}};
 }
 
 json answer_of(const std::string& uid, const json& answer, const char* service = "north") {
@@ -196,9 +195,9 @@ TEST_F(FlashHttp, CreationFollowsTheFormAndTheBackendCountsTheAudience) {
       {"a target set by the client", "m1", [](json& p) { p["targetCount"] = 40; }},
       {"created closed", "m1", [](json& p) { p["status"] = "closed"; }},
       {"a 5-hour duration", "m1",
-       [](json& p) { p["expiresAt"] = timestamp(now_seconds() + (5 * kHour)); }},
+       [](json& p) { p["expiresAt"] = timestamp_value(now_seconds() + (5 * kHour)); }},
       {"the client's clock for createdAt", "m1",
-       [](json& p) { p["createdAt"] = timestamp(now_seconds()); }},
+       [](json& p) { p["createdAt"] = timestamp_value(now_seconds()); }},
       {"an extra field", "m1", [](json& p) { p["reward"] = 500; }},
   };
   for (const auto& c : refused) {
@@ -275,7 +274,7 @@ TEST_F(FlashHttp, BadAnswersAreRefusedAndMoveNothing) {
        json{{"uid", "u1"},
             {"answer", "yes"},
             {"serviceId", "north"},
-            {"respondedAt", timestamp(now)}},
+            {"respondedAt", timestamp_value(now)}},
        "permission-denied"},
       {"a count smuggled in", "u1", "yes", "u1",
        json{{"uid", "u1"},

@@ -2,6 +2,7 @@
 #include "domains/mood/flash_reminder.h"
 
 #include "mood/store_fixture.h"
+#include "support/documents.h"
 
 namespace quorvel::functions::mood {
 namespace {
@@ -9,12 +10,8 @@ namespace {
 using nlohmann::json;
 using FlashReminder = StoreFixture;
 
-constexpr std::int64_t kNow = 1'750'000'000;
+constexpr std::int64_t kReminderNow = 1'750'000'000;
 constexpr std::int64_t kHour = 3600;
-
-json at(std::int64_t seconds) {
-  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
-}
 
 TEST(FlashReminderTime, HalfWayThroughPollsLongEnoughToRemind) {
   struct Case {
@@ -48,10 +45,10 @@ TEST_F(FlashReminder, TellsTheMembersAskedWhoHaveNotAnsweredOnce) {
                                 {"createdBy", "boss"},
                                 {"audienceType", "services"},
                                 {"audienceServiceIds", {"s1"}},
-                                {"expiresAt", at(kNow + 3 * kHour)}});
+                                {"expiresAt", timestamp_value(kReminderNow + 3 * kHour)}});
   put("orgs/o1/zerezuzors/p1/responses/answered", {{"value", "yes"}});
 
-  const auto sent = remind_flash_poll(*store_, "o1", "p1", kNow);
+  const auto sent = remind_flash_poll(*store_, "o1", "p1", kReminderNow);
   ASSERT_TRUE(sent.ok()) << sent.status().message();
   EXPECT_EQ(sent.value(), 1);
   for (const char* uid : {"boss", "answered", "gone", "elsewhere"}) {
@@ -65,17 +62,19 @@ TEST_F(FlashReminder, TellsTheMembersAskedWhoHaveNotAnsweredOnce) {
   EXPECT_EQ(notice["data"]["zerezuzorId"], "p1");
 
   // The task run again (a retry, a restart) tells nobody twice.
-  EXPECT_EQ(remind_flash_poll(*store_, "o1", "p1", kNow + 60).value(), 0);
+  EXPECT_EQ(remind_flash_poll(*store_, "o1", "p1", kReminderNow + 60).value(), 0);
   EXPECT_EQ(ids("orgs/o1/users/silent/notifications").size(), 1U);
 }
 
 TEST_F(FlashReminder, APollThatIsOverOrGoneRemindsNobody) {
   put("orgs/o1", {{"name", "Acme"}});
   put("orgs/o1/users/m1", {{"isActive", true}});
-  put("orgs/o1/zerezuzors/closed", {{"status", "closed"}, {"expiresAt", at(kNow + kHour)}});
-  put("orgs/o1/zerezuzors/late", {{"status", "active"}, {"expiresAt", at(kNow - 1)}});
+  put("orgs/o1/zerezuzors/closed",
+      {{"status", "closed"}, {"expiresAt", timestamp_value(kReminderNow + kHour)}});
+  put("orgs/o1/zerezuzors/late",
+      {{"status", "active"}, {"expiresAt", timestamp_value(kReminderNow - 1)}});
   for (const char* poll : {"closed", "late", "missing"}) {
-    const auto sent = remind_flash_poll(*store_, "o1", poll, kNow);
+    const auto sent = remind_flash_poll(*store_, "o1", poll, kReminderNow);
     ASSERT_TRUE(sent.ok()) << poll;
     EXPECT_EQ(sent.value(), 0) << poll;
   }

@@ -3,17 +3,15 @@
 // previousScore on the next day; once a day per organisation, not before 02:00 UTC.
 #include "domains/mood/pulse_job.h"
 #include "store_fixture.h"
+#include "support/documents.h"
+#include "support/test_values.h"
 
 namespace quorvel::functions::mood {
 namespace {
 
 using nlohmann::json;
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 constexpr std::int64_t kNow = 20'803 * kDay + (std::int64_t{3} * 3600);  // 2026-12-16 03:00 UTC
-
-json at(std::int64_t seconds) {
-  return {{"$timestamp", {{"seconds", seconds}, {"nanoseconds", 0}}}};
-}
 
 class PulseJob : public StoreFixture {
  protected:
@@ -28,10 +26,12 @@ class PulseJob : public StoreFixture {
           {{"type", "earn"},
            {"source", "zerezuzor"},
            {"amount", 20},
-           {"createdAt", at(kNow - (back * kDay) - 60)}});
+           {"createdAt", timestamp_value(kNow - (back * kDay) - 60)}});
     }
-    put("orgs/o1/users/idle/ledger/welcome",
-        {{"type", "earn"}, {"source", "activation"}, {"amount", 50}, {"createdAt", at(kNow - 60)}});
+    put("orgs/o1/users/idle/ledger/welcome", {{"type", "earn"},
+                                              {"source", "activation"},
+                                              {"amount", 50},
+                                              {"createdAt", timestamp_value(kNow - 60)}});
   }
 };
 

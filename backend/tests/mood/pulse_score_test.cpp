@@ -1,21 +1,22 @@
 // The Pulse score: its parts, its gates and its levels, on members with known activity.
 #include "domains/mood/pulse_score.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
 namespace quorvel::functions::mood {
 namespace {
 
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 // A Wednesday, 2026-12-16 03:00 UTC.
-constexpr std::int64_t kNow = 20'803 * kDay + (std::int64_t{3} * 3600);
+constexpr std::int64_t kScoreNow = 20'803 * kDay + (std::int64_t{3} * 3600);
 
 // One action of each source on each of the given days back from now (0 = today).
 std::vector<PulseAction> on_days(const std::vector<int>& days_back,
                                  const std::vector<std::string>& sources) {
   std::vector<PulseAction> actions;
   for (const int back : days_back) {
-    for (const auto& source : sources) actions.push_back({kNow - (back * kDay) - 60, source});
+    for (const auto& source : sources) actions.push_back({kScoreNow - (back * kDay) - 60, source});
   }
   return actions;
 }
@@ -66,7 +67,7 @@ TEST(PulseScore, ScoresLevelsAndGates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto pulse = compute_pulse(c.actions, kNow);
+    const auto pulse = compute_pulse(c.actions, kScoreNow);
     EXPECT_NEAR(pulse.score, c.score, 0.05);
     EXPECT_EQ(pulse.level, c.level);
     EXPECT_EQ(pulse.gate, c.gate);
@@ -75,14 +76,14 @@ TEST(PulseScore, ScoresLevelsAndGates) {
 
 TEST(PulseScore, ActiveDaysCountDistinctUtcDays) {
   // 23:30 and 00:30 the next day are two days; twice the same day is one.
-  const std::int64_t midnight = kNow - (std::int64_t{3} * 3600);
+  const std::int64_t midnight = kScoreNow - (std::int64_t{3} * 3600);
   const std::vector<PulseAction> actions = {{midnight - 1800, "gift"},
                                             {midnight + 1800, "gift"},
                                             {midnight + 3600, "checkin"},
-                                            {kNow - (40 * kDay), "gift"}};
-  EXPECT_EQ(active_days(actions, kNow, 7), 2);
-  EXPECT_EQ(active_days(actions, kNow, 30), 2);
-  EXPECT_EQ(active_days(actions, kNow, 60), 3);
+                                            {kScoreNow - (40 * kDay), "gift"}};
+  EXPECT_EQ(active_days(actions, kScoreNow, 7), 2);
+  EXPECT_EQ(active_days(actions, kScoreNow, 30), 2);
+  EXPECT_EQ(active_days(actions, kScoreNow, 60), 3);
 }
 
 TEST(PulseScore, LevelRanges) {

@@ -5,6 +5,7 @@
 
 #include "mood/store_fixture.h"
 #include "support/documents.h"
+#include "support/test_values.h"
 
 namespace quorvel::domains::notifications {
 namespace {
@@ -13,7 +14,7 @@ using nlohmann::json;
 using NotifyTest = functions::mood::StoreFixture;
 using RetentionTest = functions::mood::StoreFixture;
 
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 const std::string kNotes = "orgs/o1/users/lea/notifications";
 
 Notice gift(const std::string& key) {

@@ -4,6 +4,7 @@
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using quorvel::testing::ServerProcess;
 
 namespace {
 
-constexpr const char* kPassword = "Motdepasse-solide-1";
+using quorvel::testing::kTestPassword;
 constexpr const char* kNewPassword = "Nouveau-motdepasse-2";
 
 class AccessRevocationTest : public ::testing::Test {
@@ -31,7 +32,7 @@ class AccessRevocationTest : public ::testing::Test {
     auto added = run_admin(dir_,
                            {"member", "add", "--org", "acme", "--email", "lea@acme.fr",
                             "--first-name", "Léa", "--password-stdin"},
-                           std::string(kPassword) + "\n");
+                           std::string(kTestPassword) + "\n");
     ASSERT_EQ(added.exit_code, 0) << added.err;
     uid_ = added.out.substr(0, added.out.find('\n'));
   }
@@ -66,7 +67,7 @@ void align_to_second() {
 }
 
 TEST_F(AccessRevocationTest, TokensHeldBeforeAnAccessChangeAreRefusedAtOnce) {
-  std::string password = kPassword;
+  std::string password = kTestPassword;
   struct Case {
     const char* name;
     std::function<void()> change;

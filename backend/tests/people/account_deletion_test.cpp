@@ -5,6 +5,7 @@
 #include "store/store.h"
 #include "support/documents.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,13 @@ using quorvel::testing::ServerProcess;
 
 namespace {
 
-constexpr const char* kPassword = "Motdepasse-solide-1";
+using quorvel::testing::kTestPassword;
 constexpr std::int64_t kJanuary2025 = 1736899200;
 
-json post(std::uint16_t port, const std::string& target, const json& body,
-          const std::string& token = {}) {
-  return quorvel::testing::post_json(port, target, body, token);
-}
+using quorvel::testing::post_json;
 
 json sign_in(std::uint16_t port, const std::string& email) {
-  return post(port, "/v1/auth/signIn", {{"email", email}, {"password", kPassword}});
+  return post_json(port, "/v1/auth/signIn", {{"email", email}, {"password", kTestPassword}});
 }
 
 TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
@@ -42,7 +40,7 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
         dir,
         {"member", "add", "--org", "acme", "--uid", uid, "--email", std::string(uid) + "@acme.fr",
          "--first-name", uid, "--role", "manager", "--password-stdin"},
-        std::string(kPassword) + "\n");
+        std::string(kTestPassword) + "\n");
     ASSERT_EQ(added.exit_code, 0) << added.err;
   }
 
@@ -93,16 +91,16 @@ TEST(AccountDeletionTest, ErasesTheMemberAnonymisesMentionsAndRevokesTokens) {
   const std::string token = session.value("idToken", "");
   ASSERT_FALSE(token.empty());
   const auto answer =
-      post(server.port(), "/functions/deleteMyAccount", {{"data", json::object()}}, token);
+      post_json(server.port(), "/functions/deleteMyAccount", {{"data", json::object()}}, token);
   ASSERT_TRUE(answer.contains("result")) << answer.dump();
 
   // The old session is over: its ID token, its refresh token and the password.
   auto refused = http_request(server.port(), "POST", "/v1/get", json{{"path", "orgs/acme"}}.dump(),
                               {"Content-Type: application/json", "Authorization: Bearer " + token});
   EXPECT_EQ(refused.status, 401);
-  EXPECT_TRUE(
-      post(server.port(), "/v1/auth/refresh", {{"refreshToken", session.value("refreshToken", "")}})
-          .contains("error"));
+  EXPECT_TRUE(post_json(server.port(), "/v1/auth/refresh",
+                        {{"refreshToken", session.value("refreshToken", "")}})
+                  .contains("error"));
   EXPECT_EQ(sign_in(server.port(), "leaving@acme.fr")["error"]["code"], "auth/invalid-credential");
 
   server.stop(SIGTERM);

@@ -3,6 +3,7 @@
 #include "people/http_json.h"
 #include "support/mail_files.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,17 @@ using quorvel::testing::ServerProcess;
 
 namespace {
 
-constexpr const char* kPassword = "Motdepasse-solide-1";
+using quorvel::testing::kTestPassword;
 
-json post(std::uint16_t port, const std::string& target, const json& body,
-          const std::string& token = {}) {
-  return quorvel::testing::post_json(port, target, body, token);
-}
+using quorvel::testing::post_json;
 
-std::string sign_in(std::uint16_t port, const std::string& email) {
-  auto answer = post(port, "/v1/auth/signIn", {{"email", email}, {"password", kPassword}});
+std::string sign_in_token(std::uint16_t port, const std::string& email) {
+  auto answer = post_json(port, "/v1/auth/signIn", {{"email", email}, {"password", kTestPassword}});
   return answer.value("idToken", "");
 }
 
 json document(std::uint16_t port, const std::string& token, const std::string& path) {
-  return post(port, "/v1/get", {{"path", path}}, token)["document"];
+  return post_json(port, "/v1/get", {{"path", path}}, token)["document"];
 }
 
 class AdminCommandsTest : public ::testing::Test {
@@ -50,7 +48,7 @@ class AdminCommandsTest : public ::testing::Test {
                                      "--email",     email,    "--first-name",    "Léa",
                                      "--last-name", "Dubois", "--password-stdin"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto result = run_admin(dir_, args, std::string(kPassword) + "\n");
+    auto result = run_admin(dir_, args, std::string(kTestPassword) + "\n");
     EXPECT_EQ(result.exit_code, 0) << result.err;
     return result.out.substr(0, result.out.find('\n'));
   }
@@ -65,7 +63,7 @@ TEST_F(AdminCommandsTest, MemberCanSignInAndReadsProfileWalletAndScope) {
                              "--services", "tech"})
                 .exit_code,
             0);
-  const auto token = sign_in(server_.port(), "lea@acme.fr");
+  const auto token = sign_in_token(server_.port(), "lea@acme.fr");
   ASSERT_FALSE(token.empty());
 
   const auto profile = document(server_.port(), token, "orgs/acme/users/" + uid);
@@ -93,17 +91,17 @@ TEST_F(AdminCommandsTest, MemberCanSignInAndReadsProfileWalletAndScope) {
 TEST_F(AdminCommandsTest, AccountWithoutOrganisationReadsNothingUnderOrgs) {
   auto created =
       run_admin(dir_, {"account", "create", "--email", "seul@acme.fr", "--password-stdin"},
-                std::string(kPassword) + "\n");
+                std::string(kTestPassword) + "\n");
   ASSERT_EQ(created.exit_code, 0) << created.err;
-  const auto token = sign_in(server_.port(), "seul@acme.fr");
+  const auto token = sign_in_token(server_.port(), "seul@acme.fr");
   ASSERT_FALSE(token.empty());
-  const auto answer = post(server_.port(), "/v1/get", {{"path", "orgs/acme"}}, token);
+  const auto answer = post_json(server_.port(), "/v1/get", {{"path", "orgs/acme"}}, token);
   EXPECT_EQ(answer["error"]["code"], "permission-denied");
 }
 
 TEST_F(AdminCommandsTest, DeactivationIsVisibleToMembersAndReversible) {
   add_member("lea@acme.fr");
-  const auto token = sign_in(server_.port(), "lea@acme.fr");
+  const auto token = sign_in_token(server_.port(), "lea@acme.fr");
   ASSERT_EQ(run_admin(dir_, {"org", "deactivate", "--org", "acme"}).exit_code, 0);
   // Still readable while suspended, so the member can be told why.
   EXPECT_EQ(document(server_.port(), token, "orgs/acme")["data"]["isActive"], false);
@@ -127,12 +125,13 @@ TEST_F(AdminCommandsTest, InvitationLinkLetsThePersonChooseAPasswordAndJoin) {
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("Margaux"), std::string::npos);
   EXPECT_NE(page.body.find("Acme"), std::string::npos);
-  const std::string form = "code=" + code + "&password=" + kPassword + "&confirm=" + kPassword;
+  const std::string form =
+      "code=" + code + "&password=" + kTestPassword + "&confirm=" + kTestPassword;
   const auto accepted = http_request(server_.port(), "POST", "/auth/accept-invitation", form,
                                      {"Content-Type: application/x-www-form-urlencoded"});
   EXPECT_EQ(accepted.status, 200) << accepted.body;
 
-  const auto token = sign_in(server_.port(), "margaux@acme.fr");
+  const auto token = sign_in_token(server_.port(), "margaux@acme.fr");
   ASSERT_FALSE(token.empty());
   const auto invitation =
       document(server_.port(), token, "orgs/acme/invitations/" + invitation_id)["data"];
@@ -148,18 +147,18 @@ TEST_F(AdminCommandsTest, InvitationLinkLetsThePersonChooseAPasswordAndJoin) {
 TEST_F(AdminCommandsTest, RemovalShowsAtTheNextRefreshAndDisablingAtOnce) {
   const auto uid = add_member("lea@acme.fr");
   add_member("hugo@acme.fr");
-  const auto session =
-      post(server_.port(), "/v1/auth/signIn", {{"email", "lea@acme.fr"}, {"password", kPassword}});
+  const auto session = post_json(server_.port(), "/v1/auth/signIn",
+                                 {{"email", "lea@acme.fr"}, {"password", kTestPassword}});
   ASSERT_EQ(
       run_admin(dir_, {"member", "remove", "--org", "acme", "--member", "lea@acme.fr"}).exit_code,
       0);
-  const auto refreshed = post(server_.port(), "/v1/auth/refresh",
-                              {{"refreshToken", session.value("refreshToken", "")}});
+  const auto refreshed = post_json(server_.port(), "/v1/auth/refresh",
+                                   {{"refreshToken", session.value("refreshToken", "")}});
   const auto token = refreshed.value("idToken", "");
   ASSERT_FALSE(token.empty()) << refreshed.dump();
-  EXPECT_EQ(post(server_.port(), "/v1/get", {{"path", "orgs/acme"}}, token)["error"]["code"],
+  EXPECT_EQ(post_json(server_.port(), "/v1/get", {{"path", "orgs/acme"}}, token)["error"]["code"],
             "permission-denied");
-  const auto colleague = sign_in(server_.port(), "hugo@acme.fr");
+  const auto colleague = sign_in_token(server_.port(), "hugo@acme.fr");
   EXPECT_EQ(document(server_.port(), colleague, "orgs/acme/users/" + uid)["data"]["isActive"],
             false);
 
@@ -169,7 +168,7 @@ TEST_F(AdminCommandsTest, RemovalShowsAtTheNextRefreshAndDisablingAtOnce) {
                 .status,
             401);
   ASSERT_EQ(run_admin(dir_, {"account", "enable", "--member", "hugo@acme.fr"}).exit_code, 0);
-  EXPECT_FALSE(sign_in(server_.port(), "hugo@acme.fr").empty());
+  EXPECT_FALSE(sign_in_token(server_.port(), "hugo@acme.fr").empty());
 }
 
 TEST_F(AdminCommandsTest, BadArgumentsAreRefusedClearlyAndWriteNothing) {
@@ -212,7 +211,7 @@ TEST_F(AdminCommandsTest, BadArgumentsAreRefusedClearlyAndWriteNothing) {
   }
   // Nothing half-made: the refused addresses have no account.
   for (const char* email : {"x@acme.fr", "y@acme.fr", "z@acme.fr"}) {
-    EXPECT_TRUE(sign_in(server_.port(), email).empty()) << email;
+    EXPECT_TRUE(sign_in_token(server_.port(), email).empty()) << email;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "people/admin_cli.h"
 #include "people/http_json.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 #include "support/ws_client.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kPassword = "Motdepasse-solide-1";
+using quorvel::testing::kTestPassword;
 
 bool ends_session(const json& message, const std::string& reason) {
   return message.value("type", "") == "error" && !message.contains("targetId") &&
@@ -44,14 +45,14 @@ class LiveSessionTest : public ::testing::Test {
   std::string add_member(const std::string& email) {
     const auto added =
         run_admin(dir_, {"member", "add", "--org", "acme", "--email", email, "--password-stdin"},
-                  std::string(kPassword) + "\n");
+                  std::string(kTestPassword) + "\n");
     EXPECT_EQ(added.exit_code, 0) << added.err;
     return added.out.substr(0, added.out.find('\n'));
   }
 
   json sign_in(const std::string& email) {
     return quorvel::testing::post_json(server_.port(), "/v1/auth/signIn",
-                                       {{"email", email}, {"password", kPassword}});
+                                       {{"email", email}, {"password", kTestPassword}});
   }
 
   // A connection signed in with `token`, listening to the members (target 1) after its first

@@ -4,6 +4,7 @@
 #include "people/http_json.h"
 #include "store/store.h"
 #include "support/documents.h"
+#include "support/seeded_data.h"
 #include "support/server_process.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@ const json kServerTime = {{"$serverTimestamp", true}};
 const std::string kLea = "orgs/acme/users/lea";
 const std::string kLeaNotes = kLea + "/notifications/";
 
-std::string code_of(const json& answer) {
-  if (!answer.is_object()) return "not json";
-  return answer.contains("error") ? answer["error"].value("code", "") : "ok";
-}
+using quorvel::testing::error_code;
 
 json update(const std::string& path, const json& fields) {
   json entries = json::array();
@@ -119,7 +117,8 @@ TEST_F(MemberRulesTest, ReadsOfProfilesAndNotifications) {
       {"mallory", "notifications of another organisation", get("mallory", kLeaNotes + "n1"),
        "permission-denied"},
   };
-  for (const auto& c : cases) EXPECT_EQ(code_of(c.answer), c.code) << c.who << " reads " << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(error_code(c.answer), c.code) << c.who << " reads " << c.what;
   EXPECT_EQ(post("lea", "/v1/query", notes_query)["documents"].size(), 3U);
 }
 
@@ -161,7 +160,7 @@ TEST_F(MemberRulesTest, ProfileWritesLimitedToOwnPseudoPictureAndIntroductions) 
       {"lea", "deleting own profile", {{"op", "delete"}, {"path", kLea}}},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(code_of(commit(c.who, json::array({c.write}))), "permission-denied")
+    EXPECT_EQ(error_code(commit(c.who, json::array({c.write}))), "permission-denied")
         << c.who << " writes " << c.what;
   }
   EXPECT_EQ(stored(kLea), before) << "a refused write changed the profile";
@@ -171,7 +170,7 @@ TEST_F(MemberRulesTest, ProfileWritesLimitedToOwnPseudoPictureAndIntroductions) 
       "lea", json::array({update(kLea, {{"pseudo", "  Léa B  "}, {"updatedAt", kServerTime}}),
                           nested_update(kLea, {"featuresSeen", "pronos_intro"}, true),
                           update(kLea, {{"photoURL", nullptr}, {"photoPath", nullptr}})}));
-  ASSERT_EQ(code_of(allowed), "ok") << allowed.dump();
+  ASSERT_EQ(error_code(allowed), "ok") << allowed.dump();
   const json after = stored(kLea);
   EXPECT_EQ(after["pseudo"], "  Léa B  ");
   EXPECT_EQ(after["featuresSeen"]["pronos_intro"], true);
@@ -207,7 +206,7 @@ TEST_F(MemberRulesTest, NotificationsOnlyMarkedReadByTheirOwner) {
        json::array({update(kLeaNotes + "n2", mark), update(kLeaNotes + "n3", {{"body", "Faux"}})})},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(code_of(commit(c.who, c.writes)), "permission-denied") << c.who << ": " << c.what;
+    EXPECT_EQ(error_code(commit(c.who, c.writes)), "permission-denied") << c.who << ": " << c.what;
   }
   for (const char* id : {"n1", "n2", "n3"}) {
     const json note = stored(kLeaNotes + id);
@@ -220,7 +219,7 @@ TEST_F(MemberRulesTest, NotificationsOnlyMarkedReadByTheirOwner) {
   const auto marked =
       commit("lea", json::array({update(kLeaNotes + "n1", mark), update(kLeaNotes + "n2", mark),
                                  update(kLeaNotes + "n3", mark)}));
-  ASSERT_EQ(code_of(marked), "ok") << marked.dump();
+  ASSERT_EQ(error_code(marked), "ok") << marked.dump();
   for (const char* id : {"n1", "n2", "n3"}) {
     const json note = stored(kLeaNotes + id);
     EXPECT_EQ(note["isRead"], true) << id;

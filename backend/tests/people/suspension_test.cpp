@@ -3,7 +3,9 @@
 // document and their own profile, which the suspension screen needs. Reactivation gives it back.
 #include "people/admin_cli.h"
 #include "people/http_json.h"
+#include "support/seeded_data.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 #include "support/ws_client.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +25,9 @@ using quorvel::testing::WsClient;
 
 namespace {
 
-constexpr const char* kPassword = "Motdepasse-solide-1";
+using quorvel::testing::kTestPassword;
 
-std::string code_of(const json& answer) {
-  if (!answer.is_object()) return "not json";
-  return answer.contains("error") ? answer["error"].value("code", "") : "ok";
-}
+using quorvel::testing::error_code;
 
 class SuspensionTest : public ::testing::Test {
  protected:
@@ -43,7 +42,7 @@ class SuspensionTest : public ::testing::Test {
     const auto invited = run_admin(dir_, {"invite", "--org", "acme", "--email", "zoe@acme.fr"});
     ASSERT_EQ(invited.exit_code, 0) << invited.err;
     invitation_ = invited.out.substr(0, invited.out.find('\n'));
-    token_ = post("/v1/auth/signIn", {{"email", "lea@acme.fr"}, {"password", kPassword}})
+    token_ = post("/v1/auth/signIn", {{"email", "lea@acme.fr"}, {"password", kTestPassword}})
                  .value("idToken", "");
     ASSERT_FALSE(token_.empty());
   }
@@ -51,7 +50,7 @@ class SuspensionTest : public ::testing::Test {
   std::string add_member(const std::string& email) {
     const auto added =
         run_admin(dir_, {"member", "add", "--org", "acme", "--email", email, "--password-stdin"},
-                  std::string(kPassword) + "\n");
+                  std::string(kTestPassword) + "\n");
     EXPECT_EQ(added.exit_code, 0) << added.err;
     return added.out.substr(0, added.out.find('\n'));
   }
@@ -142,7 +141,7 @@ class SuspensionTest : public ::testing::Test {
   static std::string await_code(const std::function<json()>& probe, const std::string& code) {
     std::string seen;
     for (int attempt = 0; attempt < 50; ++attempt) {
-      seen = code_of(probe());
+      seen = error_code(probe());
       if (seen == code) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -169,7 +168,7 @@ TEST_F(SuspensionTest, MembersOfASuspendedOrganisationReachOnlyWhatTheSuspension
     if (m.value("type", "") == "snapshot") first_snapshots.insert(m.value("targetId", 0));
     return first_snapshots.size() == 2;
   }));
-  ASSERT_EQ(code_of(upload_avatar()), "ok");  // so that the download address has an object
+  ASSERT_EQ(error_code(upload_avatar()), "ok");  // so that the download address has an object
 
   ASSERT_EQ(run_admin(dir_, {"org", "deactivate", "--org", "acme"}).exit_code, 0);
   // Target 2 stops, target 1 shows the suspension (in either order: they may be on two hubs).
@@ -190,9 +189,9 @@ TEST_F(SuspensionTest, MembersOfASuspendedOrganisationReachOnlyWhatTheSuspension
     SCOPED_TRACE(door.name);
     const auto answer = door.knock();
     if (door.open_while_suspended) {
-      EXPECT_EQ(code_of(answer), "ok") << answer;
+      EXPECT_EQ(error_code(answer), "ok") << answer;
     } else {
-      EXPECT_EQ(code_of(answer), "permission-denied") << answer;
+      EXPECT_EQ(error_code(answer), "permission-denied") << answer;
       EXPECT_EQ(answer["error"]["details"].value("reason", ""), "organisation-suspended");
     }
   }

@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "support/documents.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,6 @@ using nlohmann::json;
 constexpr int kMembers = 12;
 constexpr int kClients = 4;
 constexpr int kRequestsPerClient = 60;
-constexpr std::int64_t kDay = 86400;
 
 std::string member(int i) { return "m" + std::to_string(i); }
 

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "support/documents.h"
 #include "support/seeded_data.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,13 +22,13 @@ namespace {
 using nlohmann::json;
 using testing::fresh_test_dir;
 
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 // 1 March 2025 00:00 UTC: February 2025 has just ended.
 constexpr std::int64_t kMarchFirst = 20148 * kDay;
 constexpr std::int64_t kTwoHours = 7200;
 
 // February's figures: c is no longer active, so d takes the third prize; e comes fifth.
-void seed(const std::filesystem::path& dir) {
+void seed_february(const std::filesystem::path& dir) {
   const std::vector<std::tuple<const char*, int, bool>> members = {
       {"a", 300, true}, {"b", 200, true}, {"c", 150, false}, {"d", 100, true}, {"e", 50, true}};
   testing::SeedDocuments documents = {{"orgs/o1", {{"name", "Acme"}}},
@@ -61,7 +62,7 @@ const std::map<std::string, std::int64_t> kPaid = {
 
 TEST(MonthlyPrize, TheFirstThreeActiveMembersArePaidOnceAfterTheMonthEnds) {
   const auto dir = fresh_test_dir("monthly-prize");
-  seed(dir);
+  seed_february(dir);
   auto store = store::open_sqlite_store({dir});
   ASSERT_TRUE(store.ok());
   // Not in the month's first hour: late movements may still change the ranking.
@@ -89,7 +90,7 @@ TEST(MonthlyPrize, TheFirstThreeActiveMembersArePaidOnceAfterTheMonthEnds) {
 
 TEST(MonthlyPrize, ARunStoppedHalfWayOrRacingAnotherPaysEachMemberOnce) {
   const auto dir = fresh_test_dir("monthly-prize");
-  seed(dir);
+  seed_february(dir);
   auto store = store::open_sqlite_store({dir});
   ASSERT_TRUE(store.ok());
   // A run that stopped after paying the winner, before marking the month.

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "support/documents.h"
 #include "support/server_process.h"
+#include "support/test_values.h"
 #include "support/ws_client.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@ namespace quorvel::testing {
 namespace {
 
 using nlohmann::json;
-constexpr std::int64_t kDay = 86400;
 
 const json kServerTime = {{"$serverTimestamp", true}};
 

@@ -8,6 +8,7 @@
 #include "rules/iso_week.h"
 #include "store/store.h"
 #include "support/documents.h"
+#include "support/test_values.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::int64_t kDay = 86400;
+using testing::kDay;
 constexpr int kMembers = 400;
 constexpr std::int64_t kReward = 30;
 // Monday 17 February 2025, 09:00 UTC: the first day of 2025-W08.
@@ -37,7 +38,7 @@ std::string uid_of(int i) { return "m" + std::to_string(i); }
 
 // Members m0 … m399; the even ones checked in during 2025-W07, m0 is no longer active, and m1
 // checked in during 2025-W08 only.
-void seed(const fs::path& dir) {
+void seed_two_weeks(const fs::path& dir) {
   auto store = store::open_sqlite_store({dir});
   ASSERT_TRUE(store.ok());
   Documents documents(**store);
@@ -96,7 +97,7 @@ std::int64_t balance_of(store::Store& store, const std::string& org, const std::
 TEST(WeeklyReward, KilledHalfWayThenRestartedPaysEachMemberOnce) {
   const auto dir = fs::temp_directory_path() / ("quorvel-weekly-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  seed(dir);
+  seed_two_weeks(dir);
 
   // The first server: starts its scheduler on Monday morning and is killed while paying.
   const pid_t child = ::fork();
@@ -164,7 +165,7 @@ TEST(WeeklyReward, RacingRunsPayOnce) {
   const auto dir =
       fs::temp_directory_path() / ("quorvel-weekly-race-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  seed(dir);
+  seed_two_weeks(dir);
   auto store = store::open_sqlite_store({dir});
   ASSERT_TRUE(store.ok());
   std::atomic<int> paid = 0;

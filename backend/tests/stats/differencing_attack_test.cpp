@@ -15,7 +15,7 @@
 namespace quorvel::functions::stats {
 namespace {
 
-constexpr const char* kWeek = "2025-W10";
+constexpr const char* kAttackedWeek = "2025-W10";
 constexpr std::int64_t kFloor = 5;
 
 struct Team {
@@ -48,8 +48,8 @@ StatsInputs inputs_of(const Shape& shape) {
       // Moods differ from person to person, so equal sums do not happen by chance.
       const double mood = 1 + ((person * 7) % 17) / 4.0;
       in.checkins.push_back(i < team.working
-                                ? working(uid, kWeek, team.id, same(std::min(mood, 5.0)))
-                                : away(uid, kWeek, team.id, CheckinStatus::kSick));
+                                ? working(uid, kAttackedWeek, team.id, same(std::min(mood, 5.0)))
+                                : away(uid, kAttackedWeek, team.id, CheckinStatus::kSick));
     }
   }
   return in;
@@ -109,7 +109,7 @@ TEST(DifferencingAttack, NoSubtractionIsolatesASmallGroupOrASuppressedScope) {
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const auto in = inputs_of(shape);
-    auto docs = compute_statistics(in, kWeek);
+    auto docs = compute_statistics(in, kAttackedWeek);
     ASSERT_TRUE(docs.ok());
     const auto real = truth(in);
     const auto teams_of = populated_teams(in);
@@ -117,7 +117,7 @@ TEST(DifferencingAttack, NoSubtractionIsolatesASmallGroupOrASuppressedScope) {
     std::vector<std::string> shown_scopes;
     std::vector<std::string> hidden;
     for (const auto& [scope, figures] : real) {
-      const auto* doc = document(*docs, weekly_id(scope, kWeek));
+      const auto* doc = document(*docs, weekly_id(scope, kAttackedWeek));
       ASSERT_NE(doc, nullptr) << scope;
       if (at(doc, "isAnonymized")->as_bool()) {
         EXPECT_EQ(at(doc, "mood"), nullptr);
@@ -179,10 +179,10 @@ TEST(DifferencingAttack, ComplementarySuppressionOnlyWhereNeeded) {
   // The organisation minus one small service: one more service goes with it (the smaller of the
   // two others), and nothing is suppressed when every residual is large.
   const auto hidden = [](const Shape& shape) {
-    auto docs = compute_statistics(inputs_of(shape), kWeek);
+    auto docs = compute_statistics(inputs_of(shape), kAttackedWeek);
     std::vector<std::string> out;
     for (const auto& d : *docs) {
-      if (d.id.starts_with("weekly_") && d.id.ends_with(kWeek) &&
+      if (d.id.starts_with("weekly_") && d.id.ends_with(kAttackedWeek) &&
           at(&d.data, "isAnonymized")->as_bool()) {
         out.push_back(d.id);
       }

@@ -31,7 +31,12 @@ void seed_documents(const std::filesystem::path& data_dir, const SeedDocuments& 
   (*store)->close();
 }
 
+nlohmann::json update_field(const nlohmann::json& path, const nlohmann::json& value) {
+  return {{"path", path}, {"value", value}};
+}
+
 std::string error_code(const nlohmann::json& answer) {
+  if (!answer.is_object()) return "not json";
   return answer.contains("error") ? answer["error"].value("code", "unknown") : "ok";
 }
 

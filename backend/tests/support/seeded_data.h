@@ -22,6 +22,9 @@ std::filesystem::path fresh_test_dir(std::string_view prefix);
 // not be running. Fails the running test when the store refuses them.
 void seed_documents(const std::filesystem::path& data_dir, const SeedDocuments& documents);
 
+// One field of an update write: its path (segments) and its new value.
+nlohmann::json update_field(const nlohmann::json& path, const nlohmann::json& value);
+
 // "ok", or the error code of an API answer.
 std::string error_code(const nlohmann::json& answer);
 

@@ -53,13 +53,12 @@ json comment_form(const std::string& post, const std::string& id, const std::str
           {"createdAt", kServerTime}};
 }
 
-json field(const json& path, const json& value) { return {{"path", path}, {"value", value}}; }
-
 // The client's reaction toggle: the uid in or out of the list, the count by one.
 json reaction(const std::string& emoji, const std::string& uid, bool add) {
   const json uids = json::array({uid});
-  return json::array({field({"reactions", emoji}, {{add ? "$arrayUnion" : "$arrayRemove", uids}}),
-                      field({"reactionCounts", emoji}, {{"$increment", add ? 1 : -1}})});
+  return json::array(
+      {update_field({"reactions", emoji}, {{add ? "$arrayUnion" : "$arrayRemove", uids}}),
+       update_field({"reactionCounts", emoji}, {{"$increment", add ? 1 : -1}})});
 }
 
 class WallHttp : public ::testing::Test {
@@ -240,37 +239,37 @@ TEST_F(WallHttp, OnlyAuthorsEditAndDeleteAndEveryoneReactsOnlyForThemselves) {
       {"another member edits the text",
        "u2",
        "orgs/o1/wallPosts/p1",
-       {field({"content"}, "Piraté"), field({"updatedAt"}, kServerTime)}},
+       {update_field({"content"}, "Piraté"), update_field({"updatedAt"}, kServerTime)}},
       {"the author renames themselves", "u1", "orgs/o1/wallPosts/p1",
-       json::array({field({"authorName"}, "La Direction")})},
+       json::array({update_field({"authorName"}, "La Direction")})},
       {"the author sets a comment count", "u1", "orgs/o1/wallPosts/p1",
-       json::array({field({"commentCount"}, 40)})},
+       json::array({update_field({"commentCount"}, 40)})},
       {"a blank edit",
        "u1",
        "orgs/o1/wallPosts/p1",
-       {field({"content"}, ""), field({"updatedAt"}, kServerTime)}},
+       {update_field({"content"}, ""), update_field({"updatedAt"}, kServerTime)}},
       {"a reaction in another member's name", "u2", "orgs/o1/wallPosts/p1",
        reaction("😀", "u1", true)},
       {"a count of +2",
        "u2",
        "orgs/o1/wallPosts/p1",
-       {field({"reactions", "😀"}, {{"$arrayUnion", {"u2"}}}),
-        field({"reactionCounts", "😀"}, {{"$increment", 2}})}},
+       {update_field({"reactions", "😀"}, {{"$arrayUnion", {"u2"}}}),
+        update_field({"reactionCounts", "😀"}, {{"$increment", 2}})}},
       {"a count without the list", "u2", "orgs/o1/wallPosts/p1",
-       json::array({field({"reactionCounts", "😀"}, {{"$increment", 1}})})},
+       json::array({update_field({"reactionCounts", "😀"}, {{"$increment", 1}})})},
       {"a removal never added", "u2", "orgs/o1/wallPosts/p1", reaction("😀", "u2", false)},
       {"two emoji in one write",
        "u2",
        "orgs/o1/wallPosts/p1",
-       {field({"reactions", "😀"}, {{"$arrayUnion", {"u2"}}}),
-        field({"reactionCounts", "😀"}, {{"$increment", 1}}),
-        field({"reactions", "🎉"}, {{"$arrayUnion", {"u2"}}}),
-        field({"reactionCounts", "🎉"}, {{"$increment", 1}})}},
+       {update_field({"reactions", "😀"}, {{"$arrayUnion", {"u2"}}}),
+        update_field({"reactionCounts", "😀"}, {{"$increment", 1}}),
+        update_field({"reactions", "🎉"}, {{"$arrayUnion", {"u2"}}}),
+        update_field({"reactionCounts", "🎉"}, {{"$increment", 1}})}},
       {"a reaction key that is text", "u2", "orgs/o1/wallPosts/p1", reaction("a b", "u2", true)},
       {"a backend post's text",
        "u1",
        "orgs/o1/wallPosts/win",
-       {field({"content"}, "Moi aussi"), field({"updatedAt"}, kServerTime)}},
+       {update_field({"content"}, "Moi aussi"), update_field({"updatedAt"}, kServerTime)}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
@@ -289,9 +288,11 @@ TEST_F(WallHttp, OnlyAuthorsEditAndDeleteAndEveryoneReactsOnlyForThemselves) {
   EXPECT_EQ(post["reactions"]["👍🏽"], json({"u1"}));
   EXPECT_EQ(post["reactionCounts"]["👍🏽"], 1);
 
-  EXPECT_EQ(
-      update(p1, {field({"content"}, "Bonne semaine !"), field({"updatedAt"}, kServerTime)}, "u1"),
-      "ok");
+  EXPECT_EQ(update(p1,
+                   {update_field({"content"}, "Bonne semaine !"),
+                    update_field({"updatedAt"}, kServerTime)},
+                   "u1"),
+            "ok");
   EXPECT_EQ(remove(p1, "u1"), "ok");
 }
 
@@ -362,7 +363,7 @@ TEST_F(WallHttp, CommentsAreCountedByTheBackendAndMentionsStayInTheOrganisation)
   ASSERT_EQ(create(comments + "c1", comment_form("p1", "c1", text), "u2"), "ok");
   // A client that still sends the old second write cannot move the count.
   EXPECT_EQ(update("orgs/o1/wallPosts/p1",
-                   json::array({field({"commentCount"}, {{"$increment", 1}})}), "u2"),
+                   json::array({update_field({"commentCount"}, {{"$increment", 1}})}), "u2"),
             "permission-denied");
   auto post = await("orgs/o1/wallPosts/p1", "u1",
                     [](const json& p) { return p.value("commentCount", 0) == 1; });
@@ -384,7 +385,8 @@ TEST_F(WallHttp, CommentsAreCountedByTheBackendAndMentionsStayInTheOrganisation)
 
   // Only the comment's author edits or deletes it; the count follows the deletion.
   EXPECT_EQ(update(comments + "c1",
-                   {field({"content"}, "Modifié"), field({"updatedAt"}, kServerTime)}, "u1"),
+                   {update_field({"content"}, "Modifié"), update_field({"updatedAt"}, kServerTime)},
+                   "u1"),
             "permission-denied");
   EXPECT_EQ(remove(comments + "c1", "u1"), "permission-denied");
   EXPECT_EQ(update(comments + "c1", reaction("❤️", "u1", true), "u1"), "ok");
@@ -412,8 +414,8 @@ TEST_F(WallHttp, PostMentionsTellEachMemberOnce) {
   // handled in commit order, so once the edit's notice is there the reaction's has been handled.
   ASSERT_EQ(update("orgs/o1/wallPosts/p1", reaction("🎉", "u3", true), "u3"), "ok");
   ASSERT_EQ(update("orgs/o1/wallPosts/p1",
-                   {field({"content"}, "Merci @Marc_Petit et @Nora_Vente !"),
-                    field({"updatedAt"}, kServerTime)},
+                   {update_field({"content"}, "Merci @Marc_Petit et @Nora_Vente !"),
+                    update_field({"updatedAt"}, kServerTime)},
                    "u1"),
             "ok");
   for (int i = 0; i < 100 && mentions_of("u3").empty(); ++i) {

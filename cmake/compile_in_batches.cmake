@@ -1,0 +1,43 @@
+# compile_in_batches(<target> <batch size> <base dir>): compiles the target's .cpp files a few per
+# compilation unit. Files compiled alone spend most of their time on the same headers and the same
+# template code; a batch pays for them once.
+#
+# Each batch is a generated file that includes its sources by their path relative to <base dir>,
+# which must be on the target's include path. Relative includes make a batch read the same in every
+# clone, so ccache shares its object between clones (CMake's own unity build names sources by their
+# absolute path). The sources stay in the target, marked as not compiled on their own.
+function(compile_in_batches target batch_size base_dir)
+  get_target_property(sources ${target} SOURCES)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches)
+  set(batch_text "")
+  set(in_batch 0)
+  set(batch_index 0)
+  set(batch_files "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    file(RELATIVE_PATH relative ${base_dir} ${source})
+    string(APPEND batch_text "#include \"${relative}\"\n")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL batch_size)
+      set(batch_file ${batch_dir}/${target}_${batch_index}.cpp)
+      # Written only when it changes, so that a new configuration rebuilds nothing.
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "${batch_text}" @ONLY)
+      list(APPEND batch_files ${batch_file})
+      math(EXPR batch_index "${batch_index} + 1")
+      set(batch_text "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(batch_file ${batch_dir}/${target}_${batch_index}.cpp)
+    file(CONFIGURE OUTPUT ${batch_file} CONTENT "${batch_text}" @ONLY)
+    list(APPEND batch_files ${batch_file})
+  endif()
+  target_sources(${target} PRIVATE ${batch_files})
+endfunction()
