@@ -6,7 +6,14 @@
 # which must be on the target's include path. Relative includes make a batch read the same in every
 # clone, so ccache shares its object between clones (CMake's own unity build names sources by their
 # absolute path). The sources stay in the target, marked as not compiled on their own.
+#
+# Off (-DQUORVEL_COMPILE_IN_BATCHES=OFF), every file compiles alone: a change then recompiles one
+# file instead of its batch.
+option(QUORVEL_COMPILE_IN_BATCHES "Compile the backend and its tests a few files per unit" ON)
 function(compile_in_batches target batch_size base_dir)
+  if(NOT QUORVEL_COMPILE_IN_BATCHES)
+    return()
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches)
   set(batch_text "")

@@ -8,6 +8,7 @@
 //   reference), which skips system headers when matching and so takes half the time or less;
 // - the path-sensitive analyser (clang-analyzer-*), by the reference, on product code only: it is
 //   most of the cost, and on test and benchmark bodies it has nothing to add to the AST checks.
+//   Analysed files go first, so that the run does not end on one long file.
 // Naming the checks keeps the set the same whatever the newer program adds under the same globs.
 // QUORVEL_TIDY_JOBS: how many files at once (default: one per processor).
 //
@@ -48,6 +49,16 @@ const astTidy =
   process.env.QUORVEL_CLANG_TIDY_AST || (installed('clang-tidy-22') ? 'clang-tidy-22' : clangTidy);
 /** Files the analyser runs on: product code, not tests or benchmarks. */
 const analysed = (file) => !/(^|\/)(tests|bench)\//.test(file);
+/**
+ * The analyser explores at most 75,000 program states per function (a third of its default). A
+ * handful of long functions reached the default budget and took most of the analyser's time.
+ */
+const analyserConfig = ['max-nodes=75000'].flatMap((option) => [
+  '--extra-arg=-Xclang',
+  '--extra-arg=-analyzer-config',
+  '--extra-arg=-Xclang',
+  `--extra-arg=${option}`,
+]);
 const tidyDir = join(buildDir, 'clang-tidy');
 mkdirSync(tidyDir, { recursive: true });
 mkdirSync(cacheDir, { recursive: true });
@@ -185,6 +196,7 @@ function fileKey(file) {
       tidyVersion,
       configFor(file),
       String(analysed(file)),
+      analyserConfig.join(' '),
       neutral(entry?.directory ?? ''),
       neutral(args.join('\0')),
     ]
@@ -235,7 +247,7 @@ function rememberClean(key, headers) {
  * Runs one clang-tidy pass on a file with the given checks. `-H` makes the compiler list every
  * header it opens on standard error, one per line after dots that show the nesting.
  */
-function runPass(program, checks, file, listHeaders) {
+function runPass(program, checks, file, listHeaders, extraArgs = []) {
   return new Promise((done) => {
     // Through bash's `time`, which reports the processor time the check took (machine load
     // aside) as the last line of standard error.
@@ -252,6 +264,7 @@ function runPass(program, checks, file, listHeaders) {
         '--warnings-as-errors=*',
         `--checks=-*,${checks.join(',')}`,
         ...(listHeaders ? ['--extra-arg=-H'] : []),
+        ...extraArgs,
         file,
       ],
       { cwd: root, stdio: ['ignore', 'pipe', 'pipe'] },
@@ -284,7 +297,7 @@ async function runTidy(file) {
   const checks = checksFor(file);
   const ast = await runPass(astTidy, checks.ast, file, true);
   if (!analysed(file) || checks.analyzer.length === 0) return ast;
-  const analyzer = await runPass(clangTidy, checks.analyzer, file, false);
+  const analyzer = await runPass(clangTidy, checks.analyzer, file, false, analyserConfig);
   return {
     code: ast.code || analyzer.code,
     out: ast.out + analyzer.out,
@@ -302,7 +315,7 @@ const times = [];
 let failed = 0;
 let checked = 0;
 let reused = 0;
-const queue = [...files];
+const queue = [...files].sort((a, b) => Number(analysed(b)) - Number(analysed(a)));
 async function worker() {
   for (let file = queue.shift(); file !== undefined; file = queue.shift()) {
     const key = fileKey(file);

@@ -5,6 +5,8 @@
 
 namespace quorvel {
 
+inline constexpr std::int64_t kSecondsPerDay = 86400;
+
 std::int64_t epoch_seconds();
 std::int64_t epoch_micros();
 

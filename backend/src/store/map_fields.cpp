@@ -20,6 +20,10 @@ std::optional<std::string> text_of(const Map* data, std::string_view name) {
   return value->as_string();
 }
 
+std::string text_or_empty(const Map* data, std::string_view name) {
+  return text_of(data, name).value_or(std::string());
+}
+
 std::optional<std::int64_t> whole_number(const Value* value) {
   if (value == nullptr) return std::nullopt;
   if (value->is_integer()) return value->as_integer();

@@ -20,6 +20,8 @@ const Value* field_of(const Map* data, std::string_view name);
 
 // The text of a string field, or nothing.
 std::optional<std::string> text_of(const Map* data, std::string_view name);
+// The field's text, or an empty text when it is absent or not a string.
+std::string text_or_empty(const Map* data, std::string_view name);
 // A whole number, stored as an integer or as a double without fraction, or nothing.
 std::optional<std::int64_t> whole_number(const Value* value);
 std::optional<std::int64_t> whole_number_of(const Map* data, std::string_view name);

@@ -33,7 +33,7 @@ std::string decimal(double value) {
   return text;
 }
 
-std::string whole(double value) { return std::to_string(std::llround(value)); }
+std::string rounded_text(double value) { return std::to_string(std::llround(value)); }
 
 std::string pulse_words(double score) {
   if (score >= 80) return "excellent";
@@ -50,8 +50,9 @@ std::string confidence_of(double rate, double respondents) {
 
 json signals_of(const json& payload, const std::string& confidence) {
   json signals = json::array();
-  const std::string pulse = "Pulse " + whole(number(payload, "/pulse/score")) + "/100";
-  const std::string rate = "Participation " + whole(number(payload, "/participation/taux")) + " %";
+  const std::string pulse = "Pulse " + rounded_text(number(payload, "/pulse/score")) + "/100";
+  const std::string rate =
+      "Participation " + rounded_text(number(payload, "/participation/taux")) + " %";
   for (const auto& signal : payload["signaux"]) {
     if (signals.size() >= kMaxSignals) break;
     const auto severity = signal.value("severite", "");
@@ -164,23 +165,24 @@ json fallback_analysis(const json& payload) {
     negatives += severity == "critical" || severity == "warning" ? 1 : 0;
   }
   std::string direction = "stable par rapport à la semaine précédente";
-  if (delta >= 1) direction = "en hausse de " + whole(delta) + " pts sur une semaine";
-  if (delta <= -1) direction = "en baisse de " + whole(-delta) + " pts sur une semaine";
-  std::string summary = "Pulse de " + whole(score) + "/100 (" + pulse_words(score) + "), " +
+  if (delta >= 1) direction = "en hausse de " + rounded_text(delta) + " pts sur une semaine";
+  if (delta <= -1) direction = "en baisse de " + rounded_text(-delta) + " pts sur une semaine";
+  std::string summary = "Pulse de " + rounded_text(score) + "/100 (" + pulse_words(score) + "), " +
                         direction + ". Mood moyen de " + decimal(mood) + "/5 et participation de " +
-                        whole(rate) + " %. ";
+                        rounded_text(rate) + " %. ";
   summary += negatives == 0   ? std::string("Aucun signal négatif cette semaine.")
              : negatives == 1 ? std::string("1 signal demande de l'attention.")
                               : std::to_string(negatives) + " signaux demandent de l'attention.";
 
   json watchouts = json::array();
   if (rate < 50) {
-    watchouts.push_back("Participation faible (" + whole(rate) +
+    watchouts.push_back("Participation faible (" + rounded_text(rate) +
                         " %) : les chiffres sont peu représentatifs.");
   }
   const double absences = number(payload, "/participation/absences/total");
   if (absences >= number(payload, "/seuilAnonymat", 5)) {
-    watchouts.push_back(whole(absences) + " absences déclarées cette semaine (congés ou arrêts).");
+    watchouts.push_back(rounded_text(absences) +
+                        " absences déclarées cette semaine (congés ou arrêts).");
   }
   if (number(payload, "/indicateurs4Semaines/trend") < -10) {
     watchouts.push_back("Le mood baisse depuis quatre semaines : surveiller l'évolution.");
@@ -193,7 +195,7 @@ json fallback_analysis(const json& payload) {
       {"recommendations", recommendations_of(payload, confidence)},
       {"watchouts", std::move(watchouts)},
       {"limitations",
-       json::array({"Analyse basée sur " + whole(respondents) + " répondants.",
+       json::array({"Analyse basée sur " + rounded_text(respondents) + " répondants.",
                     "Données agrégées et anonymisées : aucune réponse individuelle n'est lue.",
                     "Analyse simplifiée à base de règles, sans modèle de langage."})}};
 }

@@ -35,7 +35,7 @@ Status not_signed_in() {
   return {Code::kUnauthenticated, "Vous devez être connecté pour effectuer cette action."};
 }
 
-json to_json(const store::Map& data) { return json::parse(store::encode_map(data)); }
+json data_to_json(const store::Map& data) { return json::parse(store::encode_map(data)); }
 
 Result<std::string> report_id_of(const json& data) {
   ASSIGN_OR_RETURN(auto id, required_string(data, "reportId", kMaxIdLength));
@@ -76,7 +76,7 @@ Result<ReportInputs> report_inputs(store::Store& store, const std::string& org_i
     for (const auto& week : weeks) {
       const auto id = stats::weekly_id(scope, week);
       ASSIGN_OR_RETURN(const auto document, store.get(stats_path + id));
-      if (const auto* data = store::data_of(document)) in.weekly[id] = to_json(*data);
+      if (const auto* data = store::data_of(document)) in.weekly[id] = data_to_json(*data);
     }
   }
   return in;
@@ -172,7 +172,7 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
     limiter.record(report_key, now);
     return json{{"accepted", false}};
   }
-  return json{{"accepted", true}, {"report", public_fields(to_json(*store::data_of(*report)))}};
+  return json{{"accepted", true}, {"report", public_fields(data_to_json(*store::data_of(*report)))}};
 }
 
 // A report made again for the same weeks before its deletion's event ran has its own sharing (its

@@ -24,10 +24,6 @@ std::string game_at(const Params& params) {
   return "orgs/" + params.at("orgId") + "/addons/blindtest/games/" + params.at("gameId");
 }
 
-const store::Value* get(const store::Map& data, std::string_view name) {
-  return store::field_of(&data, name);
-}
-
 bool is_null(const store::Value* v) { return v != nullptr && v->is_null(); }
 bool is_false(const store::Value* v) { return v != nullptr && v->is_bool() && !v->as_bool(); }
 
@@ -49,7 +45,7 @@ Status create_response(const WriteContext& c) {
   const auto& data = *c.change.after.data;
   const auto& id = c.params.at("responseId");
   const auto separator = id.find('_');
-  const auto* q_value = get(data, "questionIndex");
+  const auto* q_value = store::field_of(&data, "questionIndex");
   const auto q = store::whole_number(q_value);
   if (!q || separator == std::string::npos || id.substr(0, separator) != std::to_string(*q)) {
     return deny("Réponse mal formée : l'identifiant est {questionIndex}_{uid}.");
@@ -61,16 +57,18 @@ Status create_response(const WriteContext& c) {
   RETURN_IF_ERROR(check_keys(
       data, {"id", "questionIndex", "uid", "answer", "answerIndex", "submittedAt",
              "clientSubmittedAt", "isCorrect", "pointsAwarded", "wasBlocked", "processed"}));
-  const auto answer = store::whole_number(get(data, "answerIndex"));
+  const auto answer = store::whole_number(store::field_of(&data, "answerIndex"));
   const auto text = store::text_of(&data, "answer");
-  const auto* client_time = get(data, "clientSubmittedAt");
+  const auto* client_time = store::field_of(&data, "clientSubmittedAt");
   if (store::text_of(&data, "id") != id || !answer || *answer < 0 || *answer > 3 || !text ||
       text->size() > kMaxAnswerBytes || client_time == nullptr || !client_time->is_number()) {
     return deny("Réponse mal formée.");
   }
   // The backend scores: the client's copy says nothing yet.
-  if (!is_null(get(data, "isCorrect")) || !is_null(get(data, "pointsAwarded")) ||
-      !is_false(get(data, "wasBlocked")) || !is_false(get(data, "processed"))) {
+  if (!is_null(store::field_of(&data, "isCorrect")) ||
+      !is_null(store::field_of(&data, "pointsAwarded")) ||
+      !is_false(store::field_of(&data, "wasBlocked")) ||
+      !is_false(store::field_of(&data, "processed"))) {
     return deny("Le score est calculé par le serveur.");
   }
   if (!is_commit_time(c.change, {"submittedAt"}))
@@ -133,7 +131,7 @@ Status create_reaction(const WriteContext& c) {
   if (!emoji || !kEmojis.contains(*emoji)) return deny("Réaction inconnue.");
   if (store::text_of(&data, "uid") != c.caller.uid) return deny("On ne réagit qu'en son nom.");
   if (!name || name->empty() || name->size() > kMaxNameBytes) return deny("Nom invalide.");
-  if (const auto* phrase = get(data, "text"); phrase != nullptr) {
+  if (const auto* phrase = store::field_of(&data, "text"); phrase != nullptr) {
     if (!phrase->is_string() || length_of(phrase->as_string()) > kMaxReactionText) {
       return deny("Phrase de 120 caractères au plus.");
     }

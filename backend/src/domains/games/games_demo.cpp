@@ -1,5 +1,6 @@
 #include "domains/games/games_demo.h"
 
+#include "common/clock.h"
 #include "domains/games/prizes.h"
 #include "store/map_fields.h"
 
@@ -13,7 +14,6 @@ namespace {
 using store::Map;
 using store::Value;
 
-constexpr std::int64_t kDay = 86400;
 const std::string kGames = std::string(demo::kDemoOrgPath) + "/addons/blindtest/games/";
 
 std::string name_of(const char* uid) {
@@ -37,16 +37,17 @@ Status add_upcoming(demo::DemoSeed& seed) {
   const std::array<const char*, 4> registered = {"demo-membre", "demo-thomas-petit",
                                                  "demo-manon-durand", "demo-eva-guerin"};
   for (const char* uid : registered) {
-    RETURN_IF_ERROR(seed.create_missing(kGames + id + "/registrations/" + uid,
-                                        {{"odName", name_of(uid)},
-                                         {"odPhotoURL", photo_of(uid)},
-                                         {"registeredAt", store::time_value(seed.now() - kDay)}}));
+    RETURN_IF_ERROR(
+        seed.create_missing(kGames + id + "/registrations/" + uid,
+                            {{"odName", name_of(uid)},
+                             {"odPhotoURL", photo_of(uid)},
+                             {"registeredAt", store::time_value(seed.now() - kSecondsPerDay)}}));
   }
   // Generated at the server's start (games_domain.cpp), like a game just scheduled.
   return seed.create_missing(kGames + id,
                              {{"gameType", "blindtest"},
                               {"status", "generating"},
-                              {"scheduledAt", store::time_value(seed.now() + (2 * kDay))},
+                              {"scheduledAt", store::time_value(seed.now() + (2 * kSecondsPerDay))},
                               {"config", Map{{"theme", "80s"},
                                              {"questionCount", 10},
                                              {"questionDurationSec", 10},
@@ -61,8 +62,8 @@ Status add_upcoming(demo::DemoSeed& seed) {
                               {"generationProgress", 0},
                               {"generationStatus", "generating"},
                               {"createdBy", "demo-admin"},
-                              {"createdAt", store::time_value(seed.now() - kDay)},
-                              {"updatedAt", store::time_value(seed.now() - kDay)}});
+                              {"createdAt", store::time_value(seed.now() - kSecondsPerDay)},
+                              {"updatedAt", store::time_value(seed.now() - kSecondsPerDay)}});
 }
 
 Status add_finished(demo::DemoSeed& seed) {
@@ -95,7 +96,7 @@ Status add_finished(demo::DemoSeed& seed) {
                                          {"scoredThrough", 9},
                                          {"hasLeftGame", false}}));
   }
-  const auto ended = seed.now() - (3 * kDay);
+  const auto ended = seed.now() - (3 * kSecondsPerDay);
   return seed.create_missing(kGames + id,
                              {{"gameType", "livequiz"},
                               {"status", "finished"},
@@ -123,7 +124,7 @@ Status add_finished(demo::DemoSeed& seed) {
                               {"winnerPhotoURL", photo_of(players[0].uid)},
                               {"currentQuestionIndex", 9},
                               {"createdBy", "demo-manager"},
-                              {"createdAt", store::time_value(ended - (4 * kDay))},
+                              {"createdAt", store::time_value(ended - (4 * kSecondsPerDay))},
                               {"updatedAt", store::time_value(ended)}});
 }
 

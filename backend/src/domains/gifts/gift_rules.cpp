@@ -16,10 +16,6 @@ namespace {
 
 using domains::gifts::kMaxGiftMessage;
 
-const store::Value* get(const store::Map& data, std::string_view name) {
-  return store::field_of(&data, name);
-}
-
 bool equals_text(const store::Value* v, std::string_view expected) {
   return v != nullptr && v->is_string() && v->as_string() == expected;
 }
@@ -50,7 +46,7 @@ Status read_gift(const ReadContext& c) {
 }
 
 Status check_receiver(const WriteContext& c, const store::Map& data) {
-  const auto* receiver = get(data, "receiverUid");
+  const auto* receiver = store::field_of(&data, "receiverUid");
   if (receiver == nullptr || !receiver->is_string() || receiver->as_string().empty() ||
       receiver->as_string().find('/') != std::string::npos) {
     return deny("Destinataire invalide.");
@@ -84,25 +80,28 @@ Status create_gift(const WriteContext& c) {
   RETURN_IF_ERROR(check_keys(
       data, {"orgId", "senderUid", "receiverUid", "amount", "message", "isPublic", "status",
              "thanked", "thankMessage", "thankedAt", "isRead", "readAt", "createdAt"}));
-  if (!equals_text(get(data, "orgId"), c.params.at("orgId"))) {
+  if (!equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Organisation incohérente.");
   }
-  if (!equals_text(get(data, "senderUid"), c.caller.uid)) return deny("On n'offre qu'en son nom.");
-  if (!equals_text(get(data, "status"), "pending")) return deny("Un gift naît en attente.");
-  if (!is_false(get(data, "thanked")) || !is_null(get(data, "thankMessage")) ||
-      !is_null(get(data, "thankedAt")) || !is_false(get(data, "isRead")) ||
-      !is_null(get(data, "readAt"))) {
+  if (!equals_text(store::field_of(&data, "senderUid"), c.caller.uid))
+    return deny("On n'offre qu'en son nom.");
+  if (!equals_text(store::field_of(&data, "status"), "pending"))
+    return deny("Un gift naît en attente.");
+  if (!is_false(store::field_of(&data, "thanked")) ||
+      !is_null(store::field_of(&data, "thankMessage")) ||
+      !is_null(store::field_of(&data, "thankedAt")) ||
+      !is_false(store::field_of(&data, "isRead")) || !is_null(store::field_of(&data, "readAt"))) {
     return deny("Valeurs initiales du gift invalides.");
   }
-  const auto* visible = get(data, "isPublic");
+  const auto* visible = store::field_of(&data, "isPublic");
   if (visible == nullptr || !visible->is_bool()) return deny("isPublic est un booléen.");
-  const auto* message = get(data, "message");
+  const auto* message = store::field_of(&data, "message");
   if (message == nullptr || !message->is_string()) return deny("Message invalide.");
   if (domains::wall::character_count(message->as_string()) > kMaxGiftMessage) {
     return deny("Message must be max 500 characters");
   }
   if (!is_message(message)) return deny("Le message ne peut pas être vide.");
-  const auto* amount = get(data, "amount");
+  const auto* amount = store::field_of(&data, "amount");
   if (amount == nullptr || !amount->is_integer() || amount->as_integer() <= 0) {
     return deny("Amount must be positive");
   }
@@ -114,14 +113,15 @@ Status create_gift(const WriteContext& c) {
 // The receiver thanks once, with a message, on a completed gift.
 Status check_thanks(const WriteContext& c) {
   const auto& before = *c.change.before.data;
-  if (!equals_text(get(before, "receiverUid"), c.caller.uid)) {
+  if (!equals_text(store::field_of(&before, "receiverUid"), c.caller.uid)) {
     return deny("Seul le destinataire remercie.");
   }
-  if (!equals_text(get(before, "status"), "completed")) return deny("Gift pas encore reçu.");
+  if (!equals_text(store::field_of(&before, "status"), "completed"))
+    return deny("Gift pas encore reçu.");
   if (store::is_true(&before, "thanked")) return deny("Ce gift a déjà été remercié.");
   RETURN_IF_ERROR(only_changes(c.change, {"thanked", "thankMessage", "thankedAt"}));
   const auto& after = *c.change.after.data;
-  if (!store::is_true(&after, "thanked") || !is_message(get(after, "thankMessage"))) {
+  if (!store::is_true(&after, "thanked") || !is_message(store::field_of(&after, "thankMessage"))) {
     return deny("Un remerciement porte un message de 1 à 500 caractères.");
   }
   if (!is_commit_time(c.change, {"thankedAt"})) return deny("thankedAt est l'heure du serveur.");
@@ -132,7 +132,8 @@ Status update_gift(const WriteContext& c) {
   if (!c.change.before.exists || !c.change.after.exists) return deny();
   const auto& before = *c.change.before.data;
   if (is_reaction_change(c.change)) {
-    if (!equals_text(get(before, "status"), "completed") || !can_see_gift(c.caller, before)) {
+    if (!equals_text(store::field_of(&before, "status"), "completed") ||
+        !can_see_gift(c.caller, before)) {
       return deny();
     }
     return check_reaction_toggle(c);
@@ -143,10 +144,10 @@ Status update_gift(const WriteContext& c) {
 }  // namespace
 
 bool can_see_gift(const Caller& caller, const store::Map& gift) {
-  const bool sender = equals_text(get(gift, "senderUid"), caller.uid);
-  if (!equals_text(get(gift, "status"), "completed")) return sender;
+  const bool sender = equals_text(store::field_of(&gift, "senderUid"), caller.uid);
+  if (!equals_text(store::field_of(&gift, "status"), "completed")) return sender;
   return sender || store::is_true(&gift, "isPublic") ||
-         equals_text(get(gift, "receiverUid"), caller.uid);
+         equals_text(store::field_of(&gift, "receiverUid"), caller.uid);
 }
 
 std::vector<DocumentRules> gift_rules() {
@@ -162,7 +163,7 @@ std::vector<DocumentRules> gift_rules() {
                          .parent_type = "gift",
                          .can_see =
                              [](const Caller& caller, const store::Map& gift) {
-                               return equals_text(get(gift, "status"), "completed") &&
+                               return equals_text(store::field_of(&gift, "status"), "completed") &&
                                       can_see_gift(caller, gift);
                              }}),
   };

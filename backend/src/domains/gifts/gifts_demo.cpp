@@ -1,5 +1,6 @@
 #include "domains/gifts/gifts_demo.h"
 
+#include "common/clock.h"
 #include "domains/gifts/gift_completion.h"
 #include "domains/gifts/team_gifts.h"
 #include "store/map_fields.h"
@@ -13,7 +14,6 @@ namespace quorvel::domains {
 namespace {
 
 constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 24 * kHour;
 
 struct DemoGift {
   const char* id;
@@ -101,7 +101,7 @@ const std::vector<DemoContribution>& demo_contributions() {
 }
 
 store::Map draft_pot(const DemoPot& pot, std::int64_t now) {
-  const auto created = now - pot.days_ago * kDay;
+  const auto created = now - pot.days_ago * kSecondsPerDay;
   return {{"orgId", demo::kDemoOrgId},
           {"organizerUid", pot.organizer},
           {"organizerName", ""},
@@ -122,7 +122,8 @@ store::Map draft_pot(const DemoPot& pot, std::int64_t now) {
           {"status", "draft"},
           // A sent pot's contributions came in before its deadline: it is paid as if still open,
           // then its deadline is moved back (below).
-          {"deadline", store::time_value(now + (pot.send ? kDay : pot.days_left * kDay))},
+          {"deadline",
+           store::time_value(now + (pot.send ? kSecondsPerDay : pot.days_left * kSecondsPerDay))},
           {"reminderSent", false},
           {"sendProcessed", false},
           {"closedAt", nullptr},
@@ -147,11 +148,11 @@ Status run_pots(store::Store& store, std::int64_t now) {
     RETURN_IF_ERROR(gifts::send_pot(store, org, pot.id, pot.organizer));
     store::WriteBatch writes;
     const std::string path = "orgs/" + org + "/teamGifts/" + pot.id;
-    writes.update(path, {{{"deadline"}, store::time_value(now + pot.days_left * kDay)}});
+    writes.update(path, {{{"deadline"}, store::time_value(now + pot.days_left * kSecondsPerDay)}});
     writes.set(path + "/thankYou/message",
                {{"beneficiaryUid", pot.beneficiary},
                 {"message", "Merci infiniment à toutes et tous, je suis très touchée ! 💛"},
-                {"createdAt", store::time_value(now - 4 * kDay)}});
+                {"createdAt", store::time_value(now - 4 * kSecondsPerDay)}});
     RETURN_IF_ERROR(std::move(writes).commit(store));
   }
   return Status::Ok();

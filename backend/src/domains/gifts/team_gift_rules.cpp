@@ -15,10 +15,6 @@ namespace {
 
 using namespace domains::gifts;  // NOLINT(google-build-using-namespace): the pot's vocabulary
 
-const store::Value* get(const store::Map& data, std::string_view name) {
-  return store::field_of(&data, name);
-}
-
 bool equals_text(const store::Value* v, std::string_view expected) {
   return v != nullptr && v->is_string() && v->as_string() == expected;
 }
@@ -47,9 +43,9 @@ bool is_id_list(const store::Value* v) {
 }
 
 Status check_audience(const store::Map& data) {
-  const auto* type = get(data, "audienceType");
-  const auto* services = get(data, "audienceServiceIds");
-  const auto* users = get(data, "audienceUserIds");
+  const auto* type = store::field_of(&data, "audienceType");
+  const auto* services = store::field_of(&data, "audienceServiceIds");
+  const auto* users = store::field_of(&data, "audienceUserIds");
   if (type == nullptr || !type->is_string() || !is_id_list(services) || !is_id_list(users)) {
     return deny("Audience invalide.");
   }
@@ -65,19 +61,25 @@ Status check_audience(const store::Map& data) {
 
 // The values only the backend changes afterwards, as a new pot has them.
 Status check_initial_values(const store::Map& data) {
-  const auto* targets = get(data, "targetUids");
-  const bool fresh =
-      equals_text(get(data, "status"), "draft") && targets != nullptr && targets->is_array() &&
-      targets->as_array().empty() && store::whole_number_of(&data, "targetCount") == 0 &&
-      store::whole_number_of(&data, "totalAmount") == 0 &&
-      store::whole_number_of(&data, "contributionCount") == 0 &&
-      get(data, "sendProcessed") != nullptr && get(data, "sendProcessed")->is_bool() &&
-      !get(data, "sendProcessed")->as_bool() && get(data, "reminderSent") != nullptr &&
-      get(data, "reminderSent")->is_bool() && !get(data, "reminderSent")->as_bool() &&
-      get(data, "closedAt") != nullptr && get(data, "closedAt")->is_null() &&
-      get(data, "sentAt") != nullptr && get(data, "sentAt")->is_null() &&
-      equals_text(get(data, "organizerName"), "") && get(data, "organizerPhotoURL") != nullptr &&
-      get(data, "organizerPhotoURL")->is_null();
+  const auto* targets = store::field_of(&data, "targetUids");
+  const bool fresh = equals_text(store::field_of(&data, "status"), "draft") && targets != nullptr &&
+                     targets->is_array() && targets->as_array().empty() &&
+                     store::whole_number_of(&data, "targetCount") == 0 &&
+                     store::whole_number_of(&data, "totalAmount") == 0 &&
+                     store::whole_number_of(&data, "contributionCount") == 0 &&
+                     store::field_of(&data, "sendProcessed") != nullptr &&
+                     store::field_of(&data, "sendProcessed")->is_bool() &&
+                     !store::field_of(&data, "sendProcessed")->as_bool() &&
+                     store::field_of(&data, "reminderSent") != nullptr &&
+                     store::field_of(&data, "reminderSent")->is_bool() &&
+                     !store::field_of(&data, "reminderSent")->as_bool() &&
+                     store::field_of(&data, "closedAt") != nullptr &&
+                     store::field_of(&data, "closedAt")->is_null() &&
+                     store::field_of(&data, "sentAt") != nullptr &&
+                     store::field_of(&data, "sentAt")->is_null() &&
+                     equals_text(store::field_of(&data, "organizerName"), "") &&
+                     store::field_of(&data, "organizerPhotoURL") != nullptr &&
+                     store::field_of(&data, "organizerPhotoURL")->is_null();
   return fresh ? allow() : deny("Une cagnotte naît en brouillon, vide.");
 }
 
@@ -89,40 +91,40 @@ Status create_pot(const WriteContext& c) {
   for (const auto& key : kTeamGiftFields) {
     if (!data.contains(key)) return deny("Champ manquant : " + std::string(key));
   }
-  if (!equals_text(get(data, "orgId"), c.params.at("orgId"))) {
+  if (!equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Organisation incohérente.");
   }
-  if (!equals_text(get(data, "organizerUid"), c.caller.uid)) {
+  if (!equals_text(store::field_of(&data, "organizerUid"), c.caller.uid)) {
     return deny("On n'organise qu'en son nom.");
   }
   RETURN_IF_ERROR(check_initial_values(data));
-  if (!is_trimmed_text(get(data, "name"), kMaxPotName)) {
+  if (!is_trimmed_text(store::field_of(&data, "name"), kMaxPotName)) {
     return deny("Le nom de la cagnotte fait de 1 à 80 caractères.");
   }
-  if (!is_trimmed_text(get(data, "introMessage"), kMaxPotMessage)) {
+  if (!is_trimmed_text(store::field_of(&data, "introMessage"), kMaxPotMessage)) {
     return deny("Le message d'invitation fait de 1 à 500 caractères.");
   }
-  const auto* occasion = get(data, "occasionType");
+  const auto* occasion = store::field_of(&data, "occasionType");
   if (occasion == nullptr || !occasion->is_string() || !is_occasion(occasion->as_string())) {
     return deny("Occasion inconnue.");
   }
   RETURN_IF_ERROR(check_audience(data));
-  const auto* deadline = get(data, "deadline");
+  const auto* deadline = store::field_of(&data, "deadline");
   if (deadline == nullptr || !deadline->is_timestamp() ||
       deadline->as_timestamp() <= c.change.after.update_time) {
     return deny("La date limite doit être dans le futur.");
   }
   for (const char* time : {"createdAt", "updatedAt"}) {
-    const auto* value = get(data, time);
+    const auto* value = store::field_of(&data, time);
     if (value == nullptr || !value->is_timestamp()) return deny(std::string(time) + " invalide.");
   }
-  const auto* name = get(data, "beneficiaryName");
-  const auto* photo = get(data, "beneficiaryPhotoURL");
+  const auto* name = store::field_of(&data, "beneficiaryName");
+  const auto* photo = store::field_of(&data, "beneficiaryPhotoURL");
   if (name == nullptr || !name->is_string() || name->as_string().size() > kMaxNameBytes ||
       photo == nullptr || !(photo->is_null() || photo->is_string())) {
     return deny("Bénéficiaire invalide.");
   }
-  const auto* beneficiary = get(data, "beneficiaryUid");
+  const auto* beneficiary = store::field_of(&data, "beneficiaryUid");
   if (beneficiary == nullptr || !beneficiary->is_string() || beneficiary->as_string().empty() ||
       beneficiary->as_string().find('/') != std::string::npos) {
     return deny("Bénéficiaire invalide.");
@@ -163,14 +165,14 @@ Status create_thank_you(const WriteContext& c) {
   }
   ASSIGN_OR_RETURN(const auto pot, c.view.get(pot_path(c.params)));
   if (!pot.exists) return {Code::kNotFound, "Cagnotte introuvable."};
-  if (!equals_text(get(*pot.data, "beneficiaryUid"), c.caller.uid) ||
-      !equals_text(get(data, "beneficiaryUid"), c.caller.uid)) {
+  if (!equals_text(store::field_of(pot.data.get(), "beneficiaryUid"), c.caller.uid) ||
+      !equals_text(store::field_of(&data, "beneficiaryUid"), c.caller.uid)) {
     return deny("Seul le bénéficiaire remercie.");
   }
-  if (!equals_text(get(*pot.data, "status"), "sent")) {
+  if (!equals_text(store::field_of(pot.data.get(), "status"), "sent")) {
     return deny("On remercie une cagnotte envoyée.");
   }
-  const auto* message = get(data, "message");
+  const auto* message = store::field_of(&data, "message");
   if (message == nullptr || !message->is_string() ||
       message->as_string().find_first_not_of(" \t\r\n") == std::string::npos ||
       domains::wall::character_count(message->as_string()) > kMaxPotMessage) {
@@ -183,8 +185,8 @@ Status create_thank_you(const WriteContext& c) {
 }  // namespace
 
 bool can_read_team_gift(const Caller& caller, const store::Map& pot) {
-  if (!equals_text(get(pot, "beneficiaryUid"), caller.uid)) return true;
-  return equals_text(get(pot, "status"), "sent");
+  if (!equals_text(store::field_of(&pot, "beneficiaryUid"), caller.uid)) return true;
+  return equals_text(store::field_of(&pot, "status"), "sent");
 }
 
 std::vector<DocumentRules> team_gift_rules() {

@@ -1,5 +1,6 @@
 #include "domains/mood/checkin_reminders.h"
 
+#include "common/clock.h"
 #include "domains/notifications/notify.h"
 #include "rules/iso_week.h"
 #include "store/documents_in.h"
@@ -13,8 +14,6 @@
 namespace quorvel::functions::mood {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 // 1 = Monday … 7 = Sunday; day 0 (1970-01-01) was a Thursday.
 int weekday_of(std::int64_t day) { return static_cast<int>(((day % 7) + 7 + 3) % 7) + 1; }

@@ -2,6 +2,7 @@
 // deletes one; nobody reads another member's check-in (managers see only aggregated statistics).
 #include "domains/mood/checkin_rules.h"
 
+#include "common/clock.h"
 #include "rules/field_checks.h"
 #include "rules/iso_week.h"
 
@@ -14,7 +15,6 @@ namespace quorvel::rules {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 const std::array<const char*, 5> kAnswerKeys{"charge", "collaboration", "management", "engagement",
                                              "clarteAutonomie"};
 

@@ -1,5 +1,6 @@
 #include "domains/mood/flash_demo.h"
 
+#include "common/clock.h"
 #include "domains/mood/flash_audience.h"
 #include "domains/mood/flash_lifecycle.h"
 #include "store/map_fields.h"
@@ -14,7 +15,6 @@ namespace {
 
 using store::Map;
 constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 24 * kHour;
 constexpr const char* kCreator = "demo-manager";
 constexpr const char* kCreatorName = "Julien Bernard";
 // The demo member is left to answer the running poll on their dashboard.

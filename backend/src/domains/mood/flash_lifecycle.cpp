@@ -5,6 +5,7 @@
 #include "domains/mood/flash_reminder.h"
 #include "domains/notifications/notify.h"
 #include "domains/rewards/coins.h"
+#include "store/map_fields.h"
 #include "store/path.h"
 #include "store/run_transaction.h"
 #include "store/write.h"
@@ -21,24 +22,13 @@ namespace {
 
 constexpr const char* kCloseTask = "mood.flash-close";
 
-const store::Value* find(const store::Map* data, const char* name) {
-  if (data == nullptr) return nullptr;
-  const auto it = data->find(name);
-  return it == data->end() ? nullptr : &it->second;
-}
-
-std::string text(const store::Map* data, const char* name) {
-  const auto* value = find(data, name);
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 std::int64_t number(const store::Map* data, const char* name) {
-  const auto* value = find(data, name);
+  const auto* value = store::field_of(data, name);
   return value != nullptr && value->is_number() ? static_cast<std::int64_t>(value->as_double()) : 0;
 }
 
 bool is_active(const store::Map& data) {
-  const auto* active = find(&data, "isActive");
+  const auto* active = store::field_of(&data, "isActive");
   return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
@@ -78,7 +68,7 @@ struct Counted {
 constexpr std::int64_t kAnnouncedWithinSeconds = 86400;
 
 std::int64_t seconds_at(const store::Map* data, const char* name) {
-  const auto* value = find(data, name);
+  const auto* value = store::field_of(data, name);
   return value != nullptr && value->is_timestamp() ? value->as_timestamp().seconds : 0;
 }
 
@@ -92,15 +82,15 @@ Result<Counted> count_once(store::Store& store, const std::string& org_id,
         ASSIGN_OR_RETURN(const auto answer, round.get(answer_at.text));
         ASSIGN_OR_RETURN(const auto poll, round.get(poll_at.text));
         if (!answer.exists || !poll.exists) return Counted{};
-        const auto* value = find(answer.data.get(), "answer");
+        const auto* value = store::field_of(answer.data.get(), "answer");
         const bool valid = value != nullptr && (value->is_string() || value->is_number());
         const std::int64_t responded_at = seconds_at(answer.data.get(), "respondedAt");
-        if (!valid || find(answer.data.get(), "countedAt") != nullptr) {
-          return Counted{false, text(poll.data.get(), "question"), responded_at};
+        if (!valid || store::field_of(answer.data.get(), "countedAt") != nullptr) {
+          return Counted{false, store::text_or_empty(poll.data.get(), "question"), responded_at};
         }
-        const bool hidden = find(poll.data.get(), "isAnonymized") != nullptr &&
-                            find(poll.data.get(), "isAnonymized")->is_bool() &&
-                            find(poll.data.get(), "isAnonymized")->as_bool();
+        const bool hidden = store::field_of(poll.data.get(), "isAnonymized") != nullptr &&
+                            store::field_of(poll.data.get(), "isAnonymized")->is_bool() &&
+                            store::field_of(poll.data.get(), "isAnonymized")->as_bool();
         std::vector<std::pair<store::FieldPath, store::Value>> poll_fields{
             {{"responseCount"}, number(poll.data.get(), "responseCount") + 1},
             {{"updatedAt"}, store::server_timestamp()}};
@@ -117,7 +107,7 @@ Result<Counted> count_once(store::Store& store, const std::string& org_id,
         }
         round.write(store::update_write(poll_at, std::move(poll_fields)));
         round.write(store::update_write(answer_at, {{{"countedAt"}, store::server_timestamp()}}));
-        return Counted{true, text(poll.data.get(), "question"), responded_at};
+        return Counted{true, store::text_or_empty(poll.data.get(), "question"), responded_at};
       });
 }
 
@@ -149,7 +139,7 @@ Status count_flash_answer(store::Store& store, const std::string& org_id,
 Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const std::string& org_id,
                                                     const store::Document& poll) {
   const auto audience = audience_of(*poll.data);
-  const std::string creator = text(poll.data.get(), "createdBy");
+  const std::string creator = store::text_or_empty(poll.data.get(), "createdBy");
   ASSIGN_OR_RETURN(const auto users_at, path_of("orgs/" + org_id + "/users"));
   ASSIGN_OR_RETURN(const auto members, store.query(store::Query{.collection = users_at}));
   std::set<std::string> expanded;
@@ -159,7 +149,8 @@ Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const s
     std::vector<ServiceNode> nodes;
     nodes.reserve(services.size());
     for (const auto& service : services) {
-      nodes.push_back({std::string(service.id()), text(service.data.get(), "parentId"),
+      nodes.push_back({std::string(service.id()),
+                       store::text_or_empty(service.data.get(), "parentId"),
                        is_active(*service.data)});
     }
     expanded = expand_audience(nodes, audience.service_ids);
@@ -168,7 +159,8 @@ Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const s
   for (const auto& member : members) {
     if (!is_active(*member.data) || member.id() == creator) continue;
     bool asked = audience.organisation;
-    if (const auto* ids = find(member.data.get(), "serviceIds"); !asked && ids && ids->is_array()) {
+    if (const auto* ids = store::field_of(member.data.get(), "serviceIds");
+        !asked && ids && ids->is_array()) {
       for (const auto& id : ids->as_array())
         asked = asked || (id.is_string() && expanded.contains(id.as_string()));
     }
@@ -204,12 +196,12 @@ Status prepare_flash_poll(store::Store& store, const std::string& org_id,
     if (!done.ok() && done.status().code() != Code::kAborted) return done.status();
   }
   // A poll already over when the backend first sees it (an import, demo content) tells nobody.
-  const auto* expires = find(poll.data.get(), "expiresAt");
-  if (text(poll.data.get(), "status") != "active" || expires == nullptr ||
+  const auto* expires = store::field_of(poll.data.get(), "expiresAt");
+  if (store::text_or_empty(poll.data.get(), "status") != "active" || expires == nullptr ||
       !expires->is_timestamp() || expires->as_timestamp().seconds <= epoch_seconds()) {
     return Status::Ok();
   }
-  const std::string name = text(poll.data.get(), "createdByName");
+  const std::string name = store::text_or_empty(poll.data.get(), "createdByName");
   for (const auto& uid : targets) {
     auto sent = domains::notifications::notify(
         store, {.org_id = org_id,
@@ -228,8 +220,8 @@ Result<bool> close_flash_poll(store::Store& store, const std::string& org_id,
   ASSIGN_OR_RETURN(const auto poll_at, path_of(poll_path(org_id, poll_id)));
   return store::run_transaction<bool>(store, [&](store::TransactionRound& round) -> Result<bool> {
     ASSIGN_OR_RETURN(const auto poll, round.get(poll_at.text));
-    if (!poll.exists || text(poll.data.get(), "status") != "active") return false;
-    const auto* expires = find(poll.data.get(), "expiresAt");
+    if (!poll.exists || store::text_or_empty(poll.data.get(), "status") != "active") return false;
+    const auto* expires = store::field_of(poll.data.get(), "expiresAt");
     if (expires != nullptr && expires->is_timestamp() && expires->as_timestamp().seconds > now)
       return false;
     round.write(store::update_write(
@@ -257,7 +249,7 @@ Result<int> sweep_flash_polls(store::Store& store, jobs::Scheduler* scheduler, s
     ASSIGN_OR_RETURN(const auto polls, store.query(active));
     for (const auto& poll : polls) {
       const std::string poll_id(poll.id());
-      const auto* expires = find(poll.data.get(), "expiresAt");
+      const auto* expires = store::field_of(poll.data.get(), "expiresAt");
       if (scheduler != nullptr && expires != nullptr && expires->is_timestamp() &&
           expires->as_timestamp().seconds > now) {
         // A poll written while no trigger saw it (an import, demo content) gets its closing task.
@@ -281,8 +273,8 @@ Result<bool> end_flash_poll(store::Store& store, jobs::Scheduler& scheduler,
       store::run_transaction<bool>(store, [&](store::TransactionRound& round) -> Result<bool> {
         ASSIGN_OR_RETURN(const auto poll, round.get(poll_at.text));
         if (!poll.exists) return Status{Code::kNotFound, "Sondage introuvable."};
-        if (text(poll.data.get(), "status") != "active") return false;
-        const auto* expires = find(poll.data.get(), "expiresAt");
+        if (store::text_or_empty(poll.data.get(), "status") != "active") return false;
+        const auto* expires = store::field_of(poll.data.get(), "expiresAt");
         if (expires != nullptr && expires->is_timestamp() &&
             expires->as_timestamp().seconds <= ends_at)
           return false;  // ends sooner already
@@ -305,7 +297,8 @@ void register_flash_lifecycle(store::Store& store, store::TriggerRegistry& trigg
                 if (auto prepared = prepare_flash_poll(store, org_id, poll_id); !prepared.ok())
                   return prepared;
                 ASSIGN_OR_RETURN(const auto poll, store.get(poll_path(org_id, poll_id)));
-                const auto* expires = find(poll.exists ? poll.data.get() : nullptr, "expiresAt");
+                const auto* expires =
+                    store::field_of(poll.exists ? poll.data.get() : nullptr, "expiresAt");
                 if (expires == nullptr || !expires->is_timestamp()) return Status::Ok();
                 schedule_flash_close(scheduler, org_id, poll_id, expires->as_timestamp().seconds);
                 schedule_flash_reminder(scheduler, org_id, poll_id, epoch_seconds(),

@@ -1,5 +1,6 @@
 #include "domains/mood/mood_demo.h"
 
+#include "common/clock.h"
 #include "domains/mood/checkin_reward.h"
 #include "rules/iso_week.h"
 #include "store/map_fields.h"
@@ -12,7 +13,6 @@ using demo::DemoPerson;
 using store::Map;
 
 constexpr int kHistoryWeeks = 6;
-constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 Map checkin(const DemoPerson& person, const std::string& id, const rules::IsoWeek& week,
             std::int64_t monday, std::uint32_t draw) {
@@ -22,8 +22,8 @@ Map checkin(const DemoPerson& person, const std::string& id, const rules::IsoWee
               {"weekKey", week.key()},
               {"year", week.year},
               {"week", week.week},
-              {"weekStart", store::time_value(monday * kDay)},
-              {"submittedAt", store::time_value(monday * kDay + 2 * kDay +
+              {"weekStart", store::time_value(monday * kSecondsPerDay)},
+              {"submittedAt", store::time_value(monday * kSecondsPerDay + 2 * kSecondsPerDay +
                                                 static_cast<std::int64_t>(9 + draw % 8) * 3600)},
               {"serviceId", person.service},
               {"version", 1}};
@@ -59,7 +59,7 @@ Map checkin(const DemoPerson& person, const std::string& id, const rules::IsoWee
 // their rewards credited once committed (under the trigger's key, so the trigger moves nothing
 // more). The current week is left open.
 Status add_mood_demo(demo::DemoSeed& seed) {
-  const std::int64_t today = seed.now() / kDay;
+  const std::int64_t today = seed.now() / kSecondsPerDay;
   const std::int64_t this_monday = rules::monday_of(rules::iso_week_of_day(today));
   std::vector<functions::mood::CheckinCredit> credits;
   for (const auto& person : demo::demo_people()) {

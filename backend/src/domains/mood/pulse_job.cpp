@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "domains/mood/pulse_score.h"
+#include "store/map_fields.h"
 #include "store/path.h"
 #include "store/write.h"
 
@@ -15,24 +16,12 @@ namespace quorvel::functions::mood {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kLedgerWindowDays = 60;
 constexpr std::size_t kMaxRecentActions = 60;
 constexpr std::size_t kWritesPerCommit = 400;
 
-const store::Value* find(const store::Map* data, const char* name) {
-  if (data == nullptr) return nullptr;
-  const auto it = data->find(name);
-  return it == data->end() ? nullptr : &it->second;
-}
-
-std::string text(const store::Map* data, const char* name) {
-  const auto* value = find(data, name);
-  return value != nullptr && value->is_string() ? value->as_string() : std::string();
-}
-
 bool is_active(const store::Map* data) {
-  const auto* active = find(data, "isActive");
+  const auto* active = store::field_of(data, "isActive");
   return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
@@ -42,11 +31,11 @@ Result<std::vector<PulseAction>> actions_of(store::Store& store, const std::stri
   ASSIGN_OR_RETURN(const auto ledger_at, store::parse_path(member_path + "/ledger"));
   ASSIGN_OR_RETURN(const auto entries, store.query(store::Query{.collection = ledger_at}));
   std::vector<PulseAction> actions;
-  const std::int64_t since = now - (kLedgerWindowDays * kDay);
+  const std::int64_t since = now - (kLedgerWindowDays * kSecondsPerDay);
   for (const auto& entry : entries) {
-    const auto* at = find(entry.data.get(), "createdAt");
-    const std::string type = text(entry.data.get(), "type");
-    std::string source = text(entry.data.get(), "source");
+    const auto* at = store::field_of(entry.data.get(), "createdAt");
+    const std::string type = store::text_or_empty(entry.data.get(), "type");
+    std::string source = store::text_or_empty(entry.data.get(), "source");
     if (at == nullptr || !at->is_timestamp() || at->as_timestamp().seconds < since) continue;
     if ((type != "earn" && type != "transfer_out") || !is_member_action(source)) continue;
     actions.push_back({at->as_timestamp().seconds, std::move(source)});
@@ -61,8 +50,9 @@ store::Array recent_actions(const std::vector<PulseAction>& actions, std::int64_
   store::Array recent;
   std::set<std::pair<std::int64_t, std::string>> seen;
   for (const auto& action : actions) {
-    if (action.at < now - (kPulseWindowDays * kDay) || recent.size() >= kMaxRecentActions) break;
-    if (!seen.emplace(action.at / kDay, action.source).second) continue;
+    if (action.at < now - (kPulseWindowDays * kSecondsPerDay) || recent.size() >= kMaxRecentActions)
+      break;
+    if (!seen.emplace(action.at / kSecondsPerDay, action.source).second) continue;
     recent.emplace_back(
         store::Map{{"at", store::Timestamp{action.at, 0}}, {"source", action.source}});
   }
@@ -73,15 +63,16 @@ Result<store::Write> snapshot_write(store::Store& store, const std::string& memb
                                     std::int64_t now) {
   ASSIGN_OR_RETURN(const auto actions, actions_of(store, member_path, now));
   const auto pulse = compute_pulse(actions, now);
-  const std::string today = day_key(now / kDay);
+  const std::string today = day_key(now / kSecondsPerDay);
   ASSIGN_OR_RETURN(const auto snapshot_at, store::parse_path(member_path + "/engagement/current"));
   ASSIGN_OR_RETURN(const auto current, store.get(snapshot_at.text));
   const store::Map* before = current.exists ? current.data.get() : nullptr;
   // The day before's score: the stored one when it is from an earlier day, else the one it kept.
   store::Value previous = pulse.score;
-  if (const auto* score = find(before, "moodScore"); score != nullptr && score->is_number()) {
-    const bool same_day = text(before, "day") == today;
-    const auto* kept = find(before, "previousScore");
+  if (const auto* score = store::field_of(before, "moodScore");
+      score != nullptr && score->is_number()) {
+    const bool same_day = store::text_or_empty(before, "day") == today;
+    const auto* kept = store::field_of(before, "previousScore");
     previous = same_day ? (kept != nullptr && kept->is_number() ? *kept : *score) : *score;
   }
   store::Map data{{"moodScore", pulse.score},
@@ -136,8 +127,8 @@ Result<int> compute_organisation_pulse(store::Store& store, const std::string& o
 }
 
 Result<int> run_nightly_pulse(store::Store& store, std::int64_t now) {
-  if ((now % kDay) / 3600 < kPulseHourUtc) return 0;
-  const std::string today = day_key(now / kDay);
+  if ((now % kSecondsPerDay) / 3600 < kPulseHourUtc) return 0;
+  const std::string today = day_key(now / kSecondsPerDay);
   ASSIGN_OR_RETURN(const auto orgs_at, store::parse_path("orgs"));
   ASSIGN_OR_RETURN(const auto organisations, store.query(store::Query{.collection = orgs_at}));
   int written = 0;

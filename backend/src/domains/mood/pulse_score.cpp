@@ -1,4 +1,5 @@
 #include "domains/mood/pulse_score.h"
+#include "common/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace quorvel::functions::mood {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 constexpr double kRegularityPoints = 40;
 constexpr double kRecencyPoints = 20;
 constexpr double kCheckinPoints = 25;
@@ -28,9 +28,9 @@ std::int64_t week_of_day(std::int64_t day) { return (day + 3) / 7; }
 
 int active_days(const std::vector<PulseAction>& actions, std::int64_t now, std::int64_t days) {
   std::set<std::int64_t> seen;
-  const std::int64_t since = now - (days * kDay);
+  const std::int64_t since = now - (days * kSecondsPerDay);
   for (const auto& action : actions) {
-    if (action.at >= since && action.at <= now) seen.insert(action.at / kDay);
+    if (action.at >= since && action.at <= now) seen.insert(action.at / kSecondsPerDay);
   }
   return static_cast<int>(seen.size());
 }
@@ -58,11 +58,11 @@ PulseScore compute_pulse(const std::vector<PulseAction>& all_actions, std::int64
   const int active30 = active_days(actions, now, kPulseWindowDays);
   std::set<std::string> kinds;
   std::set<std::int64_t> checkin_weeks;
-  const std::int64_t this_week = week_of_day(now / kDay);
+  const std::int64_t this_week = week_of_day(now / kSecondsPerDay);
   for (const auto& action : actions) {
     if (action.at > now) continue;
-    if (action.at >= now - (kPulseWindowDays * kDay)) kinds.insert(action.source);
-    const std::int64_t week = week_of_day(action.at / kDay);
+    if (action.at >= now - (kPulseWindowDays * kSecondsPerDay)) kinds.insert(action.source);
+    const std::int64_t week = week_of_day(action.at / kSecondsPerDay);
     if (action.source == "checkin" && week > this_week - static_cast<std::int64_t>(kCheckinWeeks))
       checkin_weeks.insert(week);
   }

@@ -2,6 +2,7 @@
 // invitations in every state.
 #include "domains/people/people_demo.h"
 
+#include "common/clock.h"
 #include "domains/demo/demo_roster.h"
 #include "domains/people/invitations.h"
 #include "domains/people/organisation_admin.h"
@@ -17,8 +18,6 @@ using demo::DemoSeed;
 using demo::kDemoOrgId;
 using demo::kDemoOrgPath;
 using store::Map;
-
-constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 struct DemoInvitation {
   const char* id;
@@ -117,10 +116,10 @@ Status scopes(DemoSeed& seed) {
 
 Status invitations(DemoSeed& seed) {
   for (const auto& invitation : demo_invitations()) {
-    const std::int64_t created = seed.now() - invitation.age_days * kDay;
+    const std::int64_t created = seed.now() - invitation.age_days * kSecondsPerDay;
     store::Array reminders;
     for (int i = 0; i < invitation.reminders; ++i) {
-      reminders.emplace_back(store::time_value(created + (2 + 3 * i) * kDay));
+      reminders.emplace_back(store::time_value(created + (2 + 3 * i) * kSecondsPerDay));
     }
     Map data = {{"email", invitation.email},
                 {"firstName", invitation.first_name},

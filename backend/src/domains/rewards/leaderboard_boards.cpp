@@ -1,5 +1,6 @@
 #include "domains/rewards/leaderboard_boards.h"
 
+#include "common/clock.h"
 #include "domains/rewards/games_overall.h"
 #include "domains/rewards/leaderboard_scores.h"
 #include "domains/rewards/month.h"
@@ -18,8 +19,6 @@
 namespace quorvel::functions::rewards {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 using Score = LeaderboardScore;
 

@@ -1,4 +1,5 @@
 #include "domains/rewards/month.h"
+#include "common/clock.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,8 +7,6 @@
 namespace quorvel::functions::rewards {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {

@@ -1,5 +1,6 @@
 #include "domains/rewards/weekly_reward.h"
 
+#include "common/clock.h"
 #include "domains/notifications/notify.h"
 #include "domains/rewards/coins.h"
 #include "rules/iso_week.h"
@@ -14,8 +15,6 @@
 namespace quorvel::functions::rewards {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 bool is_active(const store::Map* data) { return !store::is_false(data, "isActive"); }
 

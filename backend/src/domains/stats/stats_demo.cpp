@@ -1,5 +1,6 @@
 #include "domains/stats/stats_demo.h"
 
+#include "common/clock.h"
 #include "domains/stats/stats_engine.h"
 #include "domains/stats/stats_job.h"
 #include "rules/iso_week.h"
@@ -14,7 +15,6 @@ using functions::stats::StatsInputs;
 // The mood demo seeds the six weeks before this one; these come before them.
 constexpr int kFirstOlderWeek = 7;
 constexpr int kLastOlderWeek = 14;
-constexpr std::int64_t kDay = std::int64_t{24} * 3600;
 
 // Older weeks were a little better: the trends show a gentle slide towards today.
 StatsCheckin older_checkin(const demo::DemoPerson& person, const std::string& week, int back) {
@@ -28,7 +28,7 @@ StatsCheckin older_checkin(const demo::DemoPerson& person, const std::string& we
 }
 
 void add_older_weeks(StatsInputs& inputs, std::int64_t now) {
-  const std::int64_t this_monday = rules::monday_of(rules::iso_week_of_day(now / kDay));
+  const std::int64_t this_monday = rules::monday_of(rules::iso_week_of_day(now / kSecondsPerDay));
   for (const auto& person : demo::demo_people()) {
     for (int back = kFirstOlderWeek; back <= kLastOlderWeek; ++back) {
       const auto week = rules::iso_week_of_day(this_monday - std::int64_t{7} * back).key();

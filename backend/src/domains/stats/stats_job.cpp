@@ -15,14 +15,13 @@ namespace quorvel::functions::stats {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
 constexpr std::size_t kWritesPerCommit = 400;
 constexpr std::int64_t kCheckEverySeconds = 3600;
 
 }  // namespace
 
 std::string last_complete_week(std::int64_t now) {
-  const std::int64_t today = now / kDay;
+  const std::int64_t today = now / kSecondsPerDay;
   const std::int64_t this_monday = rules::monday_of(rules::iso_week_of_day(today));
   return rules::iso_week_of_day(this_monday - 7).key();
 }

@@ -1,5 +1,6 @@
 #include "domains/stats/stats_loader.h"
 
+#include "common/clock.h"
 #include "domains/mood/flash_audience.h"
 #include "rules/iso_week.h"
 #include "store/map_fields.h"
@@ -11,12 +12,12 @@ namespace quorvel::functions::stats {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
-
 bool active(const store::Map* data) { return !store::is_false(data, "isActive"); }
 
 std::string week_of_time(std::int64_t seconds) {
-  return rules::iso_week_of_day(seconds >= 0 ? seconds / kDay : (seconds - kDay + 1) / kDay).key();
+  return rules::iso_week_of_day(seconds >= 0 ? seconds / kSecondsPerDay
+                                             : (seconds - kSecondsPerDay + 1) / kSecondsPerDay)
+      .key();
 }
 
 Result<std::vector<store::Document>> all_of(store::Store& store, const std::string& collection) {

@@ -20,10 +20,6 @@ constexpr std::size_t kMaxSeenEntries = 5'000;
 
 const store::Map& data_after(const WriteContext& c) { return *c.change.after.data; }
 
-const store::Value* get(const store::Map& data, std::string_view name) {
-  return store::field_of(&data, name);
-}
-
 bool equals_text(const store::Value* v, std::string_view expected) {
   return v != nullptr && v->is_string() && v->as_string() == expected;
 }
@@ -44,7 +40,7 @@ bool is_picture_address(const store::Value* v) {
 }
 
 bool has_picture(const store::Map& data) {
-  const auto* image = get(data, "imageURL");
+  const auto* image = store::field_of(&data, "imageURL");
   return image != nullptr && image->is_string();
 }
 
@@ -62,7 +58,7 @@ Status check_keys(const store::Map& data, const std::set<std::string, std::less<
 
 // The text, or a picture alone.
 Status check_content(const store::Map& data, const char* blank_message, const char* long_message) {
-  const auto* content = get(data, "content");
+  const auto* content = store::field_of(&data, "content");
   if (content == nullptr || !content->is_string()) return deny(blank_message);
   const auto& text = content->as_string();
   if (domains::wall::character_count(text) > domains::wall::kMaxContentLength) {
@@ -76,16 +72,17 @@ Status check_content(const store::Map& data, const char* blank_message, const ch
 // The author's name and picture as their profile has them, and the author is the caller.
 Status check_author(const WriteContext& c, const char* fallback_name) {
   const auto& data = data_after(c);
-  if (!equals_text(get(data, "authorUid"), c.caller.uid)) return deny("On n'écrit qu'en son nom.");
+  if (!equals_text(store::field_of(&data, "authorUid"), c.caller.uid))
+    return deny("On n'écrit qu'en son nom.");
   ASSIGN_OR_RETURN(const auto profile, c.view.get(org_path(c.params) + "/users/" + c.caller.uid));
   if (!profile.exists) return deny("Profil introuvable.");
   const auto name = store::text_of(profile.data.get(), "displayName");
   const std::string expected_name = name && !name->empty() ? *name : fallback_name;
-  if (!equals_text(get(data, "authorName"), expected_name)) {
+  if (!equals_text(store::field_of(&data, "authorName"), expected_name)) {
     return deny("Le nom de l'auteur est celui de son profil.");
   }
   const auto photo = store::text_of(profile.data.get(), "photoURL");
-  const auto* given = get(data, "authorPhotoURL");
+  const auto* given = store::field_of(&data, "authorPhotoURL");
   const bool photo_matches = photo && !photo->empty() ? equals_text(given, *photo)
                                                       : (given == nullptr || given->is_null());
   if (!photo_matches) return deny("La photo de l'auteur est celle de son profil.");
@@ -118,19 +115,23 @@ Status create_post(const WriteContext& c) {
       check_keys(data, {"id", "orgId", "type", "authorUid", "authorName", "authorPhotoURL",
                         "content", "imageURL", "imagePath", "imageWidth", "imageHeight",
                         "reactions", "reactionCounts", "createdAt", "updatedAt"}));
-  if (!equals_text(get(data, "type"), "user_post")) return deny("Seuls les messages sont permis.");
-  if (!equals_text(get(data, "id"), c.params.at("postId")) ||
-      !equals_text(get(data, "orgId"), c.params.at("orgId"))) {
+  if (!equals_text(store::field_of(&data, "type"), "user_post"))
+    return deny("Seuls les messages sont permis.");
+  if (!equals_text(store::field_of(&data, "id"), c.params.at("postId")) ||
+      !equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Identifiant ou organisation incohérents.");
   }
   RETURN_IF_ERROR(check_content(data, "Le post doit contenir du texte ou une image",
                                 "Le contenu ne peut pas depasser 140 caracteres"));
-  const auto* path = get(data, "imagePath");
-  if (!is_picture_address(get(data, "imageURL")) || (path != nullptr && !path->is_null()) ||
-      !is_optional_side(get(data, "imageWidth")) || !is_optional_side(get(data, "imageHeight"))) {
+  const auto* path = store::field_of(&data, "imagePath");
+  if (!is_picture_address(store::field_of(&data, "imageURL")) ||
+      (path != nullptr && !path->is_null()) ||
+      !is_optional_side(store::field_of(&data, "imageWidth")) ||
+      !is_optional_side(store::field_of(&data, "imageHeight"))) {
     return deny("Image invalide.");
   }
-  if (!is_empty_map(get(data, "reactions")) || !is_empty_map(get(data, "reactionCounts"))) {
+  if (!is_empty_map(store::field_of(&data, "reactions")) ||
+      !is_empty_map(store::field_of(&data, "reactionCounts"))) {
     return deny("Un post naît sans réaction.");
   }
   if (!is_commit_time(c.change, {"createdAt"}) || !is_commit_time(c.change, {"updatedAt"})) {
@@ -185,17 +186,17 @@ Status create_comment(const WriteContext& c, const CommentedItem& item) {
       data, {"id", "orgId", "parentType", "parentId", "authorUid", "authorName", "authorPhotoURL",
              "content", "imageURL", "reactions", "reactionCounts", "createdAt"}));
   const auto& item_id = c.params.at(item.item_param);
-  if (!equals_text(get(data, "id"), c.params.at("commentId")) ||
-      !equals_text(get(data, "orgId"), c.params.at("orgId")) ||
-      !equals_text(get(data, "parentType"), item.parent_type) ||
-      !equals_text(get(data, "parentId"), item_id)) {
+  if (!equals_text(store::field_of(&data, "id"), c.params.at("commentId")) ||
+      !equals_text(store::field_of(&data, "orgId"), c.params.at("orgId")) ||
+      !equals_text(store::field_of(&data, "parentType"), item.parent_type) ||
+      !equals_text(store::field_of(&data, "parentId"), item_id)) {
     return deny("Identifiant, organisation ou parent incohérents.");
   }
   RETURN_IF_ERROR(check_content(data, "Le commentaire doit contenir du texte ou une image",
                                 "Le commentaire ne peut pas depasser 140 caracteres"));
-  if (!is_picture_address(get(data, "imageURL"))) return deny("Image invalide.");
+  if (!is_picture_address(store::field_of(&data, "imageURL"))) return deny("Image invalide.");
   for (const char* name : {"reactions", "reactionCounts"}) {
-    const auto* value = get(data, name);
+    const auto* value = store::field_of(&data, name);
     if (value != nullptr && !is_empty_map(value)) return deny("Un commentaire naît sans réaction.");
   }
   if (!is_commit_time(c.change, {"createdAt"})) return deny("createdAt est l'heure du serveur.");
@@ -225,7 +226,7 @@ Status write_read_status(const WriteContext& c) {
   if (!c.change.after.exists) return allow();  // clearing one's own read marks
   const auto& data = data_after(c);
   RETURN_IF_ERROR(check_keys(data, {"seen"}));
-  const auto* seen = get(data, "seen");
+  const auto* seen = store::field_of(&data, "seen");
   if (seen == nullptr) return allow();
   if (!seen->is_map() || seen->as_map().size() > kMaxSeenEntries) return deny("seen invalide.");
   for (const auto& [item, count] : seen->as_map()) {
