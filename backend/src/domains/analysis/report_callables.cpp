@@ -172,7 +172,8 @@ Result<json> verify_password(store::Store& store, auth::RateLimiter& limiter, st
     limiter.record(report_key, now);
     return json{{"accepted", false}};
   }
-  return json{{"accepted", true}, {"report", public_fields(data_to_json(*store::data_of(*report)))}};
+  return json{{"accepted", true},
+              {"report", public_fields(data_to_json(*store::data_of(*report)))}};
 }
 
 // A report made again for the same weeks before its deletion's event ran has its own sharing (its
