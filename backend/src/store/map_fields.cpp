@@ -20,6 +20,17 @@ std::optional<std::string> text_of(const Map* data, std::string_view name) {
   return value->as_string();
 }
 
+bool text_equals(const Value* value, std::string_view expected) {
+  return value != nullptr && value->is_string() && value->as_string() == expected;
+}
+
+bool is_active(const Map* data) { return !is_false(data, "isActive"); }
+
+Value text_or_null(const Map* data, std::string_view name) {
+  auto text = text_of(data, name);
+  return text && !text->empty() ? Value(*text) : Value(nullptr);
+}
+
 std::string text_or_empty(const Map* data, std::string_view name) {
   return text_of(data, name).value_or(std::string());
 }

@@ -20,6 +20,12 @@ const Value* field_of(const Map* data, std::string_view name);
 
 // The text of a string field, or nothing.
 std::optional<std::string> text_of(const Map* data, std::string_view name);
+// Whether the value is a string equal to `expected`.
+bool text_equals(const Value* value, std::string_view expected);
+// Active unless its "isActive" field is false (members, services and organisations alike).
+bool is_active(const Map* data);
+// The field's text, or null when it is absent, empty or not a string (a photo address, say).
+Value text_or_null(const Map* data, std::string_view name);
 // The field's text, or an empty text when it is absent or not a string.
 std::string text_or_empty(const Map* data, std::string_view name);
 // A whole number, stored as an integer or as a double without fraction, or nothing.

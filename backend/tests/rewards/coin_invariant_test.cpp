@@ -44,7 +44,7 @@ struct Outcome {
   bool unanswered = false;    // some send got no answer (the server was down or died)
 };
 
-json checkin_write(const std::string& uid) {
+json on_leave_checkin_write(const std::string& uid) {
   const auto week = rules::iso_week_of_day(static_cast<std::int64_t>(std::time(nullptr)) / kDay);
   const std::string id = uid + "_" + week.key();
   return {{"op", "set"},
@@ -126,8 +126,9 @@ TEST(CoinInvariant, ConcurrentRetriedMovementsAcrossAKill) {
     for (int i = 0; i < kMembers; ++i) {
       // Sent again until answered (a refusal of the second send means the first one committed).
       for (int attempt = 0; attempt < 100; ++attempt) {
-        auto answer = send_once(port, "/v1/commit", {{"writes", {checkin_write(member(i))}}},
-                                tokens.at(member(i)));
+        auto answer =
+            send_once(port, "/v1/commit", {{"writes", {on_leave_checkin_write(member(i))}}},
+                      tokens.at(member(i)));
         if (answer) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }

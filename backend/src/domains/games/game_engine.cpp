@@ -513,12 +513,23 @@ Status GameEngine::advance_locked(const std::string& org_id, const std::string& 
     const auto next = next_step(*document.data);
     if (next.step == Step::kNone) return Status::Ok();
     const auto now = now_ms_();
+    const auto timeline = timeline_of(*document.data);
     if (next.due_ms > now) {
-      if (wake_up_) wake_up_(org_id, game_id, next.due_ms);
-      return Status::Ok();
+      // A question every player has answered is revealed when it closes: the grace only waits
+      // for answers still on their way, and none can come.
+      const bool may_reveal_early = next.step == Step::kReveal && timeline.has_value();
+      const auto closes = may_reveal_early ? timeline->end_of(next.question) : next.due_ms;
+      bool reveal_now = false;
+      if (may_reveal_early && now >= closes) {
+        ASSIGN_OR_RETURN(reveal_now, everyone_answered(document.path, next.question));
+      }
+      if (!reveal_now) {
+        if (wake_up_) wake_up_(org_id, game_id, now < closes ? closes : next.due_ms);
+        return Status::Ok();
+      }
     }
     Context game{org_id, game_id, document.path, document.data, now};
-    const bool in_play = timeline_of(*document.data).has_value();
+    const bool in_play = timeline.has_value();
     if (in_play && now - next.due_ms > kMaxCatchUpMs) {
       spdlog::warn("game {}/{} is {} ms behind its timeline: ended with refunds", org_id, game_id,
                    now - next.due_ms);
@@ -687,6 +698,26 @@ Status GameEngine::open_question(Context& game, int q) {
   ASSIGN_OR_RETURN(const auto game_at, at(game.path));
   return store_.commit_and_wait({.writes = {store::update_write(game_at, std::move(fields))}})
       .status();
+}
+
+Result<bool> GameEngine::everyone_answered(const std::string& game_path_text, int q) {
+  ASSIGN_OR_RETURN(const auto players_at, at(game_path_text + "/players"));
+  ASSIGN_OR_RETURN(const auto players, store_.query(store::Query{.collection = players_at}));
+  ASSIGN_OR_RETURN(const auto responses_at, at(game_path_text + "/responses"));
+  ASSIGN_OR_RETURN(
+      const auto responses,
+      store_.query(store::Query{
+          .collection = responses_at,
+          .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}}));
+  std::set<std::string> answered;
+  for (const auto& response : responses) answered.insert(text(response.data.get(), "uid"));
+  bool anyone_playing = false;
+  for (const auto& player : players) {
+    if (store::is_true(player.data.get(), "hasLeftGame")) continue;
+    if (!answered.contains(std::string(player.id()))) return false;
+    anyone_playing = true;
+  }
+  return anyone_playing;
 }
 
 Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {

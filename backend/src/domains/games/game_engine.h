@@ -96,6 +96,8 @@ class GameEngine {
   struct Context;
   std::shared_ptr<std::mutex> lock_of(const std::string& org_id, const std::string& game_id);
   Status advance_locked(const std::string& org_id, const std::string& game_id);
+  // Whether every player still in the game has answered normal question `q`.
+  Result<bool> everyone_answered(const std::string& game_path_text, int q);
   Status take_step(Context& game, int step, int question);
 
   Status open_lobby_step(Context& game);

@@ -38,6 +38,10 @@ Window answer_window(const store::Map& game, int q, std::int64_t at_ms) {
                                                                       : Window::kNotOpen;
     }
     if (at_ms < timeline->start_of(q)) return Window::kNotOpen;
+    // Revealed before the grace ended, because every player had answered.
+    const auto* revealed = store::field_of(&game, "revealedAnswers");
+    if (revealed != nullptr && revealed->is_map() && revealed->as_map().contains(std::to_string(q)))
+      return Window::kClosed;
     return at_ms <= timeline->end_of(q) + kAnswerGraceMs ? Window::kOpen : Window::kClosed;
   }
   // Sudden death: the question the round uses, while it is open.

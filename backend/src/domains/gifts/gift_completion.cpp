@@ -22,11 +22,6 @@ std::string display_name(const store::Map* profile) {
   return name && !name->empty() ? *name : "Un collègue";
 }
 
-store::Value photo_of(const store::Map* profile) {
-  auto photo = store::text_of(profile, "photoURL");
-  return photo && !photo->empty() ? store::Value(*photo) : store::Value(nullptr);
-}
-
 // Marks the gift failed with its reason (only its status fields change).
 GiftOutcome fail(store::TransactionRound& round, const store::ResourcePath& path,
                  const std::string& reason) {
@@ -99,15 +94,16 @@ Result<GiftOutcome> plan_completion(store::TransactionRound& round, const std::s
   round.write(store::set_write(wallet_path,
                                {{"lastGiftDate", today}, {"giftsToday", done_today + 1}}, true));
   round.write(store::update_write(
-      gift_path, {{{"status"}, "completed"},
-                  {{"senderName"}, sender_name},
-                  {{"senderPhotoURL"}, photo_of(store::data_of(sender_profile))},
-                  {{"receiverName"}, receiver_name},
-                  {{"receiverPhotoURL"}, photo_of(store::data_of(receiver_profile))},
-                  {{"reactions"}, store::Map{}},
-                  {{"reactionCounts"}, store::Map{}},
-                  {{"commentCount"}, std::int64_t{0}},
-                  {{"processedAt"}, store::server_timestamp()}}));
+      gift_path,
+      {{{"status"}, "completed"},
+       {{"senderName"}, sender_name},
+       {{"senderPhotoURL"}, store::text_or_null(store::data_of(sender_profile), "photoURL")},
+       {{"receiverName"}, receiver_name},
+       {{"receiverPhotoURL"}, store::text_or_null(store::data_of(receiver_profile), "photoURL")},
+       {{"reactions"}, store::Map{}},
+       {{"reactionCounts"}, store::Map{}},
+       {{"commentCount"}, std::int64_t{0}},
+       {{"processedAt"}, store::server_timestamp()}}));
   return GiftOutcome::kCompleted;
 }
 

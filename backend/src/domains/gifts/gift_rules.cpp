@@ -16,10 +16,6 @@ namespace {
 
 using domains::gifts::kMaxGiftMessage;
 
-bool equals_text(const store::Value* v, std::string_view expected) {
-  return v != nullptr && v->is_string() && v->as_string() == expected;
-}
-
 bool is_null(const store::Value* v) { return v != nullptr && v->is_null(); }
 bool is_false(const store::Value* v) { return v != nullptr && v->is_bool() && !v->as_bool(); }
 
@@ -80,12 +76,12 @@ Status create_gift(const WriteContext& c) {
   RETURN_IF_ERROR(check_keys(
       data, {"orgId", "senderUid", "receiverUid", "amount", "message", "isPublic", "status",
              "thanked", "thankMessage", "thankedAt", "isRead", "readAt", "createdAt"}));
-  if (!equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
+  if (!store::text_equals(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Organisation incohérente.");
   }
-  if (!equals_text(store::field_of(&data, "senderUid"), c.caller.uid))
+  if (!store::text_equals(store::field_of(&data, "senderUid"), c.caller.uid))
     return deny("On n'offre qu'en son nom.");
-  if (!equals_text(store::field_of(&data, "status"), "pending"))
+  if (!store::text_equals(store::field_of(&data, "status"), "pending"))
     return deny("Un gift naît en attente.");
   if (!is_false(store::field_of(&data, "thanked")) ||
       !is_null(store::field_of(&data, "thankMessage")) ||
@@ -113,10 +109,10 @@ Status create_gift(const WriteContext& c) {
 // The receiver thanks once, with a message, on a completed gift.
 Status check_thanks(const WriteContext& c) {
   const auto& before = *c.change.before.data;
-  if (!equals_text(store::field_of(&before, "receiverUid"), c.caller.uid)) {
+  if (!store::text_equals(store::field_of(&before, "receiverUid"), c.caller.uid)) {
     return deny("Seul le destinataire remercie.");
   }
-  if (!equals_text(store::field_of(&before, "status"), "completed"))
+  if (!store::text_equals(store::field_of(&before, "status"), "completed"))
     return deny("Gift pas encore reçu.");
   if (store::is_true(&before, "thanked")) return deny("Ce gift a déjà été remercié.");
   RETURN_IF_ERROR(only_changes(c.change, {"thanked", "thankMessage", "thankedAt"}));
@@ -132,7 +128,7 @@ Status update_gift(const WriteContext& c) {
   if (!c.change.before.exists || !c.change.after.exists) return deny();
   const auto& before = *c.change.before.data;
   if (is_reaction_change(c.change)) {
-    if (!equals_text(store::field_of(&before, "status"), "completed") ||
+    if (!store::text_equals(store::field_of(&before, "status"), "completed") ||
         !can_see_gift(c.caller, before)) {
       return deny();
     }
@@ -144,10 +140,10 @@ Status update_gift(const WriteContext& c) {
 }  // namespace
 
 bool can_see_gift(const Caller& caller, const store::Map& gift) {
-  const bool sender = equals_text(store::field_of(&gift, "senderUid"), caller.uid);
-  if (!equals_text(store::field_of(&gift, "status"), "completed")) return sender;
+  const bool sender = store::text_equals(store::field_of(&gift, "senderUid"), caller.uid);
+  if (!store::text_equals(store::field_of(&gift, "status"), "completed")) return sender;
   return sender || store::is_true(&gift, "isPublic") ||
-         equals_text(store::field_of(&gift, "receiverUid"), caller.uid);
+         store::text_equals(store::field_of(&gift, "receiverUid"), caller.uid);
 }
 
 std::vector<DocumentRules> gift_rules() {
@@ -163,7 +159,8 @@ std::vector<DocumentRules> gift_rules() {
                          .parent_type = "gift",
                          .can_see =
                              [](const Caller& caller, const store::Map& gift) {
-                               return equals_text(store::field_of(&gift, "status"), "completed") &&
+                               return store::text_equals(store::field_of(&gift, "status"),
+                                                         "completed") &&
                                       can_see_gift(caller, gift);
                              }}),
   };

@@ -15,10 +15,6 @@ namespace {
 
 using namespace domains::gifts;  // NOLINT(google-build-using-namespace): the pot's vocabulary
 
-bool equals_text(const store::Value* v, std::string_view expected) {
-  return v != nullptr && v->is_string() && v->as_string() == expected;
-}
-
 std::string pot_path(const Params& params) {
   return "orgs/" + params.at("orgId") + "/teamGifts/" + params.at("teamGiftId");
 }
@@ -62,8 +58,8 @@ Status check_audience(const store::Map& data) {
 // The values only the backend changes afterwards, as a new pot has them.
 Status check_initial_values(const store::Map& data) {
   const auto* targets = store::field_of(&data, "targetUids");
-  const bool fresh = equals_text(store::field_of(&data, "status"), "draft") && targets != nullptr &&
-                     targets->is_array() && targets->as_array().empty() &&
+  const bool fresh = store::text_equals(store::field_of(&data, "status"), "draft") &&
+                     targets != nullptr && targets->is_array() && targets->as_array().empty() &&
                      store::whole_number_of(&data, "targetCount") == 0 &&
                      store::whole_number_of(&data, "totalAmount") == 0 &&
                      store::whole_number_of(&data, "contributionCount") == 0 &&
@@ -77,7 +73,7 @@ Status check_initial_values(const store::Map& data) {
                      store::field_of(&data, "closedAt")->is_null() &&
                      store::field_of(&data, "sentAt") != nullptr &&
                      store::field_of(&data, "sentAt")->is_null() &&
-                     equals_text(store::field_of(&data, "organizerName"), "") &&
+                     store::text_equals(store::field_of(&data, "organizerName"), "") &&
                      store::field_of(&data, "organizerPhotoURL") != nullptr &&
                      store::field_of(&data, "organizerPhotoURL")->is_null();
   return fresh ? allow() : deny("Une cagnotte naît en brouillon, vide.");
@@ -91,10 +87,10 @@ Status create_pot(const WriteContext& c) {
   for (const auto& key : kTeamGiftFields) {
     if (!data.contains(key)) return deny("Champ manquant : " + std::string(key));
   }
-  if (!equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
+  if (!store::text_equals(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Organisation incohérente.");
   }
-  if (!equals_text(store::field_of(&data, "organizerUid"), c.caller.uid)) {
+  if (!store::text_equals(store::field_of(&data, "organizerUid"), c.caller.uid)) {
     return deny("On n'organise qu'en son nom.");
   }
   RETURN_IF_ERROR(check_initial_values(data));
@@ -165,11 +161,11 @@ Status create_thank_you(const WriteContext& c) {
   }
   ASSIGN_OR_RETURN(const auto pot, c.view.get(pot_path(c.params)));
   if (!pot.exists) return {Code::kNotFound, "Cagnotte introuvable."};
-  if (!equals_text(store::field_of(pot.data.get(), "beneficiaryUid"), c.caller.uid) ||
-      !equals_text(store::field_of(&data, "beneficiaryUid"), c.caller.uid)) {
+  if (!store::text_equals(store::field_of(pot.data.get(), "beneficiaryUid"), c.caller.uid) ||
+      !store::text_equals(store::field_of(&data, "beneficiaryUid"), c.caller.uid)) {
     return deny("Seul le bénéficiaire remercie.");
   }
-  if (!equals_text(store::field_of(pot.data.get(), "status"), "sent")) {
+  if (!store::text_equals(store::field_of(pot.data.get(), "status"), "sent")) {
     return deny("On remercie une cagnotte envoyée.");
   }
   const auto* message = store::field_of(&data, "message");
@@ -185,8 +181,8 @@ Status create_thank_you(const WriteContext& c) {
 }  // namespace
 
 bool can_read_team_gift(const Caller& caller, const store::Map& pot) {
-  if (!equals_text(store::field_of(&pot, "beneficiaryUid"), caller.uid)) return true;
-  return equals_text(store::field_of(&pot, "status"), "sent");
+  if (!store::text_equals(store::field_of(&pot, "beneficiaryUid"), caller.uid)) return true;
+  return store::text_equals(store::field_of(&pot, "status"), "sent");
 }
 
 std::vector<DocumentRules> team_gift_rules() {

@@ -30,11 +30,6 @@ std::string name_of(const store::Map* profile) {
   return store::text_of(profile, "displayName").value_or("");
 }
 
-store::Value photo_of(const store::Map* profile) {
-  auto photo = store::text_of(profile, "photoURL");
-  return photo && !photo->empty() ? store::Value(*photo) : store::Value(nullptr);
-}
-
 // The services chosen and every service below them (through `parentId`).
 std::set<std::string> with_subtrees(const std::vector<store::Document>& services,
                                     const std::vector<std::string>& chosen) {
@@ -112,14 +107,16 @@ Status activate_team_gift(store::Store& store, const std::string& org_id,
                          round.get(org + store::text_of(&data, "beneficiaryUid").value_or("-")));
         ASSIGN_OR_RETURN(const auto targets, resolve_targets(store, org_id, data));
         round.write(store::update_write(
-            at, {{{"status"}, "active"},
-                 {{"organizerName"}, name_of(store::data_of(organiser))},
-                 {{"organizerPhotoURL"}, photo_of(store::data_of(organiser))},
-                 {{"beneficiaryName"}, name_of(store::data_of(beneficiary))},
-                 {{"beneficiaryPhotoURL"}, photo_of(store::data_of(beneficiary))},
-                 {{"targetUids"}, store::text_array(targets)},
-                 {{"targetCount"}, static_cast<std::int64_t>(targets.size())},
-                 {{"updatedAt"}, store::server_timestamp()}}));
+            at,
+            {{{"status"}, "active"},
+             {{"organizerName"}, name_of(store::data_of(organiser))},
+             {{"organizerPhotoURL"}, store::text_or_null(store::data_of(organiser), "photoURL")},
+             {{"beneficiaryName"}, name_of(store::data_of(beneficiary))},
+             {{"beneficiaryPhotoURL"},
+              store::text_or_null(store::data_of(beneficiary), "photoURL")},
+             {{"targetUids"}, store::text_array(targets)},
+             {{"targetCount"}, static_cast<std::int64_t>(targets.size())},
+             {{"updatedAt"}, store::server_timestamp()}}));
         return true;
       });
   if (!activated.ok()) return activated.status();
@@ -198,12 +195,13 @@ Status contribute(store::Store& store, const Contribution& c, std::int64_t now) 
           }
           return debit.status();
         }
-        store::Map entry{{"contributorUid", c.uid},
-                         {"contributorName", name_of(store::data_of(profile))},
-                         {"contributorPhotoURL", photo_of(store::data_of(profile))},
-                         {"amount", c.amount},
-                         {"message", c.message},
-                         {"createdAt", store::server_timestamp()}};
+        store::Map entry{
+            {"contributorUid", c.uid},
+            {"contributorName", name_of(store::data_of(profile))},
+            {"contributorPhotoURL", store::text_or_null(store::data_of(profile), "photoURL")},
+            {"amount", c.amount},
+            {"message", c.message},
+            {"createdAt", store::server_timestamp()}};
         if (c.media_url) {
           entry["mediaURL"] = *c.media_url;
           entry["mediaPath"] = c.media_path.value_or("");

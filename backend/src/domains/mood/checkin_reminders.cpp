@@ -19,10 +19,6 @@ namespace {
 int weekday_of(std::int64_t day) { return static_cast<int>(((day % 7) + 7 + 3) % 7) + 1; }
 
 // Active unless the field says otherwise.
-bool is_active(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
 
 // The day's key of a reminder: one per member and day.
 std::string reminder_key(std::int64_t day) {
@@ -50,7 +46,7 @@ Result<int> remind_organisation(store::Store& store, const store::Document& orga
   int sent = 0;
   for (const auto& member : members) {
     const std::string uid(member.id());
-    if (!is_active(store::data_of(member)) || done.contains(uid)) continue;
+    if (!store::is_active(store::data_of(member)) || done.contains(uid)) continue;
     ASSIGN_OR_RETURN(const bool created, domains::notifications::notify(
                                              store, {.org_id = std::string(organisation.id()),
                                                      .uid = uid,
@@ -92,7 +88,7 @@ Result<int> send_checkin_reminders(store::Store& store, std::int64_t now) {
   int sent = 0;
   for (const auto& organisation : organisations) {
     const store::Map* data = store::data_of(organisation);
-    if (!is_active(data)) continue;
+    if (!store::is_active(data)) continue;
     const auto days = mood_days(data);
     if (std::find(days.begin(), days.end(), weekday_of(day)) == days.end()) continue;
     auto count = remind_organisation(store, organisation, day);

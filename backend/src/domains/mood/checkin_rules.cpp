@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "rules/field_checks.h"
 #include "rules/iso_week.h"
+#include "store/map_fields.h"
 
 #include <array>
 #include <cmath>
@@ -38,24 +39,19 @@ bool owns_checkin_id(const Caller& caller, std::string_view id) {
   return parsed && parsed->uid == caller.uid;
 }
 
-const store::Value* get(const store::Map& data, const char* name) {
-  const auto it = data.find(name);
-  return it == data.end() ? nullptr : &it->second;
-}
-
 bool is_string_equal(const store::Value* v, std::string_view expected) {
   return v != nullptr && v->is_string() && v->as_string() == expected;
 }
 
 Status check_answers(const store::Map& data) {
-  const auto* answers = get(data, "answers");
-  const auto* score = get(data, "score");
+  const auto* answers = store::field_of(&data, "answers");
+  const auto* score = store::field_of(&data, "score");
   if (answers == nullptr || !answers->is_map() || answers->as_map().size() != kAnswerKeys.size()) {
     return deny("Les cinq réponses sont requises.");
   }
   std::int64_t sum = 0;
   for (const char* key : kAnswerKeys) {
-    const auto* answer = get(answers->as_map(), key);
+    const auto* answer = store::field_of(&answers->as_map(), key);
     if (answer == nullptr || !answer->is_number())
       return deny("Réponse manquante : " + std::string(key));
     const double v = answer->as_double();
@@ -78,13 +74,13 @@ Status check_week(const store::Map& data, store::Timestamp commit_time, std::str
   for (const std::int64_t day : {today - 1, today, today + 1})
     current = current || iso_week_of_day(day) == *week;
   if (!current) return deny("Le check-in ne concerne que la semaine en cours.");
-  const auto* year = get(data, "year");
-  const auto* number = get(data, "week");
+  const auto* year = store::field_of(&data, "year");
+  const auto* number = store::field_of(&data, "week");
   if (year == nullptr || !year->is_number() || year->as_double() != week->year ||
       number == nullptr || !number->is_number() || number->as_double() != week->week) {
     return deny("Année ou semaine incohérente.");
   }
-  const auto* start = get(data, "weekStart");
+  const auto* start = store::field_of(&data, "weekStart");
   if (start == nullptr || !start->is_timestamp() ||
       start->as_timestamp() != store::Timestamp{monday_of(*week) * kSecondsPerDay, 0}) {
     return deny("Début de semaine incohérent.");
@@ -95,8 +91,9 @@ Status check_week(const store::Map& data, store::Timestamp commit_time, std::str
 // The profile's value, compared with the check-in's copy (absent on both sides is fine).
 Status check_copied_from_profile(const store::Map& data, const store::Document& profile,
                                  const char* checkin_field, const char* profile_field) {
-  const auto* copied = get(data, checkin_field);
-  const auto* source = profile.exists ? get(*profile.data, profile_field) : nullptr;
+  const auto* copied = store::field_of(&data, checkin_field);
+  const auto* source =
+      profile.exists ? store::field_of(profile.data.get(), profile_field) : nullptr;
   if (source != nullptr && source->is_null()) source = nullptr;
   if (copied == nullptr && source == nullptr) return allow();
   if (copied == nullptr || source == nullptr || !store::equals(*copied, *source)) {
@@ -116,24 +113,25 @@ Status check_create(const WriteContext& c) {
     if (!kAllowed.contains(key)) return deny("Champ non permis : " + key);
   }
   const std::string_view week_key = parse_checkin_id(id)->week_key;
-  if (!is_string_equal(get(data, "id"), id) ||
-      !is_string_equal(get(data, "userId"), c.caller.uid) ||
-      !is_string_equal(get(data, "orgId"), c.params.at("orgId")) ||
-      !is_string_equal(get(data, "weekKey"), week_key)) {
+  if (!is_string_equal(store::field_of(&data, "id"), id) ||
+      !is_string_equal(store::field_of(&data, "userId"), c.caller.uid) ||
+      !is_string_equal(store::field_of(&data, "orgId"), c.params.at("orgId")) ||
+      !is_string_equal(store::field_of(&data, "weekKey"), week_key)) {
     return deny("Identifiants du check-in incohérents.");
   }
-  const auto* version = get(data, "version");
+  const auto* version = store::field_of(&data, "version");
   if (version == nullptr || !version->is_number() || version->as_double() != 1) {
     return deny("Version invalide.");
   }
   if (!is_commit_time(c.change, {"submittedAt"}))
     return deny("submittedAt doit être l'heure du serveur.");
   if (auto s = check_week(data, c.change.after.update_time, week_key); !s.ok()) return s;
-  const auto* status = get(data, "status");
+  const auto* status = store::field_of(&data, "status");
   if (is_string_equal(status, "working")) {
     if (auto s = check_answers(data); !s.ok()) return s;
   } else if (is_string_equal(status, "on_leave") || is_string_equal(status, "sick")) {
-    if (get(data, "answers") != nullptr || get(data, "score") != nullptr) {
+    if (store::field_of(&data, "answers") != nullptr ||
+        store::field_of(&data, "score") != nullptr) {
       return deny("Une absence ne porte ni réponses ni score.");
     }
   } else {

@@ -1,4 +1,5 @@
 #include "domains/mood/flash_audience.h"
+#include "store/map_fields.h"
 
 #include <algorithm>
 #include <map>
@@ -14,11 +15,6 @@ constexpr std::int64_t kMinimumAnonymityFloor = 5;
 const store::Value* find(const store::Map& data, const char* name) {
   const auto it = data.find(name);
   return it == data.end() ? nullptr : &it->second;
-}
-
-bool is_active(const store::Map& data) {
-  const auto* active = find(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
 }
 
 std::string text(const store::Map& data, const char* name) {
@@ -61,7 +57,7 @@ Result<bool> service_in_audience(const ServiceLookup& lookup, const std::string&
     if (current.find('/') != std::string::npos) return false;
     ASSIGN_OR_RETURN(const auto service, lookup(services_path + current));
     // Only an active service carries the audience down to its children.
-    if (!service.exists || !is_active(*service.data)) return false;
+    if (!service.exists || !store::is_active(service.data.get())) return false;
     current = text(*service.data, "parentId");
   }
   return false;

@@ -27,11 +27,6 @@ std::int64_t number(const store::Map* data, const char* name) {
   return value != nullptr && value->is_number() ? static_cast<std::int64_t>(value->as_double()) : 0;
 }
 
-bool is_active(const store::Map& data) {
-  const auto* active = store::field_of(&data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
-
 std::string poll_path(const std::string& org_id, const std::string& poll_id) {
   return "orgs/" + org_id + "/zerezuzors/" + poll_id;
 }
@@ -151,13 +146,13 @@ Result<std::vector<std::string>> flash_poll_targets(store::Store& store, const s
     for (const auto& service : services) {
       nodes.push_back({std::string(service.id()),
                        store::text_or_empty(service.data.get(), "parentId"),
-                       is_active(*service.data)});
+                       store::is_active(service.data.get())});
     }
     expanded = expand_audience(nodes, audience.service_ids);
   }
   std::vector<std::string> targets;
   for (const auto& member : members) {
-    if (!is_active(*member.data) || member.id() == creator) continue;
+    if (!store::is_active(member.data.get()) || member.id() == creator) continue;
     bool asked = audience.organisation;
     if (const auto* ids = store::field_of(member.data.get(), "serviceIds");
         !asked && ids && ids->is_array()) {

@@ -2,6 +2,7 @@
 
 #include "domains/mood/flash_audience.h"
 #include "rules/field_checks.h"
+#include "store/map_fields.h"
 
 #include <array>
 #include <cmath>
@@ -23,11 +24,6 @@ constexpr std::int64_t kHour = 3600;
 // The expiry comes from the manager's clock: a quarter of an hour either way is accepted.
 constexpr std::int64_t kClockSlack = std::int64_t{15} * 60;
 constexpr std::array<std::int64_t, 4> kDurationsHours{12, 24, 48, 72};
-
-const store::Value* get(const store::Map& data, const char* name) {
-  const auto it = data.find(name);
-  return it == data.end() ? nullptr : &it->second;
-}
 
 bool is_text(const store::Value* v) { return v != nullptr && v->is_string(); }
 bool equals_text(const store::Value* v, std::string_view expected) {
@@ -56,8 +52,8 @@ ServiceLookup lookup_in(store::ReadView& view) {
 std::string org_path(const Params& params) { return "orgs/" + params.at("orgId"); }
 
 bool is_manager_profile(const store::Map& profile) {
-  const auto* role = get(profile, "role");
-  const auto* flag = get(profile, "isManager");
+  const auto* role = store::field_of(&profile, "role");
+  const auto* flag = store::field_of(&profile, "isManager");
   return equals_text(role, "admin") || equals_text(role, "manager") ||
          (flag != nullptr && flag->is_bool() && flag->as_bool());
 }
@@ -68,11 +64,12 @@ Status check_audience_services(const WriteContext& c, const store::Map& profile,
   if (chosen.empty()) return deny("Choisissez au moins un service.");
   if (chosen.size() > kMaxAudienceServices) return deny("Trop de services choisis.");
   std::set<std::string> scope;
-  const bool is_admin = equals_text(get(profile, "role"), "admin");
+  const bool is_admin = equals_text(store::field_of(&profile, "role"), "admin");
   if (!is_admin) {
     ASSIGN_OR_RETURN(const auto scope_doc,
                      c.view.get(org_path(c.params) + "/managerScopes/" + c.caller.uid));
-    const auto* ids = scope_doc.exists ? get(*scope_doc.data, "allServiceIds") : nullptr;
+    const auto* ids =
+        scope_doc.exists ? store::field_of(scope_doc.data.get(), "allServiceIds") : nullptr;
     if (ids != nullptr && ids->is_array()) {
       for (const auto& id : ids->as_array())
         if (id.is_string()) scope.insert(id.as_string());
@@ -88,7 +85,7 @@ Status check_audience_services(const WriteContext& c, const store::Map& profile,
 }
 
 Status check_expiry(const store::Map& data, store::Timestamp commit_time) {
-  const auto* expires = get(data, "expiresAt");
+  const auto* expires = store::field_of(&data, "expiresAt");
   if (expires == nullptr || !expires->is_timestamp()) return deny("expiresAt manquant.");
   const std::int64_t lasts = expires->as_timestamp().seconds - commit_time.seconds;
   for (const std::int64_t hours : kDurationsHours) {
@@ -111,28 +108,28 @@ Status check_poll_create(const WriteContext& c) {
   if (!profile.exists || !is_manager_profile(*profile.data)) {
     return deny("Seuls les managers envoient un sondage flash.");
   }
-  if (!equals_text(get(data, "createdBy"), c.caller.uid) ||
-      !equals_text(get(data, "orgId"), c.params.at("orgId"))) {
+  if (!equals_text(store::field_of(&data, "createdBy"), c.caller.uid) ||
+      !equals_text(store::field_of(&data, "orgId"), c.params.at("orgId"))) {
     return deny("Auteur ou organisation incohérents.");
   }
-  const auto* name = get(data, "createdByName");
+  const auto* name = store::field_of(&data, "createdByName");
   if (!is_text(name) || name->as_string().empty() ||
       code_points(name->as_string()) > kMaxCreatorName) {
     return deny("Nom du créateur invalide.");
   }
-  const auto* question = get(data, "question");
+  const auto* question = store::field_of(&data, "question");
   if (!is_text(question) || !is_trimmed(question->as_string())) {
     return deny("La question est requise.");
   }
   if (code_points(question->as_string()) > kMaxQuestion) {
     return deny("La question fait au plus 200 caractères.");
   }
-  const auto* type = get(data, "questionType");
+  const auto* type = store::field_of(&data, "questionType");
   if (!equals_text(type, "yes_no") && !equals_text(type, "rating")) {
     return deny("Type de question invalide.");
   }
-  const auto* audience_type = get(data, "audienceType");
-  const auto* services = get(data, "audienceServiceIds");
+  const auto* audience_type = store::field_of(&data, "audienceType");
+  const auto* services = store::field_of(&data, "audienceServiceIds");
   if (services == nullptr || !services->is_array()) return deny("audienceServiceIds manquant.");
   std::vector<std::string> chosen;
   for (const auto& id : services->as_array()) {
@@ -146,15 +143,17 @@ Status check_poll_create(const WriteContext& c) {
   } else {
     return deny("Audience invalide.");
   }
-  if (!is_zero(get(data, "targetCount")) || !is_zero(get(data, "responseCount"))) {
+  if (!is_zero(store::field_of(&data, "targetCount")) ||
+      !is_zero(store::field_of(&data, "responseCount"))) {
     return deny("Les compteurs partent de 0.");
   }
   for (const char* counter :
        {"yesCount", "noCount", "noOpinionCount", "ratingCount", "ratingSum"}) {
-    const auto* value = get(data, counter);
+    const auto* value = store::field_of(&data, counter);
     if (value != nullptr && !is_zero(value)) return deny("Les compteurs partent de 0.");
   }
-  if (!equals_text(get(data, "status"), "active")) return deny("Un sondage naît actif.");
+  if (!equals_text(store::field_of(&data, "status"), "active"))
+    return deny("Un sondage naît actif.");
   if (!is_commit_time(c.change, {"createdAt"}) || !is_commit_time(c.change, {"updatedAt"})) {
     return deny("createdAt et updatedAt sont l'heure du serveur.");
   }
@@ -174,8 +173,8 @@ bool answer_fits(const store::Value* answer, std::string_view type) {
 
 // The answer's `serviceId` is the profile's `primaryServiceId` (absent on both sides is fine).
 bool service_matches_profile(const store::Map& data, const store::Map& profile) {
-  const auto* given = get(data, "serviceId");
-  const auto* primary = get(profile, "primaryServiceId");
+  const auto* given = store::field_of(&data, "serviceId");
+  const auto* primary = store::field_of(&profile, "primaryServiceId");
   if (primary != nullptr && (primary->is_null() || !primary->is_string())) primary = nullptr;
   if (given == nullptr || primary == nullptr) return given == nullptr && primary == nullptr;
   return store::equals(*given, *primary);
@@ -189,7 +188,8 @@ Status check_answer_create(const WriteContext& c) {
       return deny("Champ non permis : " + key);
     }
   }
-  if (!equals_text(get(data, "uid"), c.caller.uid)) return deny("On ne répond que pour soi.");
+  if (!equals_text(store::field_of(&data, "uid"), c.caller.uid))
+    return deny("On ne répond que pour soi.");
   if (!is_commit_time(c.change, {"respondedAt"})) {
     return deny("respondedAt doit être l'heure du serveur.");
   }
@@ -197,16 +197,16 @@ Status check_answer_create(const WriteContext& c) {
   ASSIGN_OR_RETURN(const auto poll, c.view.get(poll_path));
   if (!poll.exists) return {Code::kNotFound, "Ce sondage n'existe pas."};
   const auto& poll_data = *poll.data;
-  const auto* expires = get(poll_data, "expiresAt");
-  if (!equals_text(get(poll_data, "status"), "active") || expires == nullptr ||
+  const auto* expires = store::field_of(&poll_data, "expiresAt");
+  if (!equals_text(store::field_of(&poll_data, "status"), "active") || expires == nullptr ||
       !expires->is_timestamp() || !(c.change.after.update_time < expires->as_timestamp())) {
     return {Code::kFailedPrecondition, "Ce sondage est terminé."};
   }
-  const auto* type = get(poll_data, "questionType");
-  if (!answer_fits(get(data, "answer"), is_text(type) ? type->as_string() : "")) {
+  const auto* type = store::field_of(&poll_data, "questionType");
+  if (!answer_fits(store::field_of(&data, "answer"), is_text(type) ? type->as_string() : "")) {
     return deny("Réponse invalide pour ce sondage.");
   }
-  if (equals_text(get(poll_data, "createdBy"), c.caller.uid)) {
+  if (equals_text(store::field_of(&poll_data, "createdBy"), c.caller.uid)) {
     return deny("On ne répond pas à son propre sondage.");
   }
   ASSIGN_OR_RETURN(const auto profile, c.view.get(org_path(c.params) + "/users/" + c.caller.uid));

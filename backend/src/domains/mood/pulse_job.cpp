@@ -20,11 +20,6 @@ constexpr std::int64_t kLedgerWindowDays = 60;
 constexpr std::size_t kMaxRecentActions = 60;
 constexpr std::size_t kWritesPerCommit = 400;
 
-bool is_active(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
-
 // What the member did in the ledger window: credits earned and coins given.
 Result<std::vector<PulseAction>> actions_of(store::Store& store, const std::string& member_path,
                                             std::int64_t now) {
@@ -115,7 +110,7 @@ Result<int> compute_organisation_pulse(store::Store& store, const std::string& o
     return done.ok() ? Status::Ok() : done.status();
   };
   for (const auto& member : members) {
-    if (!is_active(member.data.get())) continue;
+    if (!store::is_active(member.data.get())) continue;
     ASSIGN_OR_RETURN(auto write, snapshot_write(store, member.path, now));
     request.writes.push_back(std::move(write));
     if (request.writes.size() >= kWritesPerCommit) {
@@ -133,7 +128,7 @@ Result<int> run_nightly_pulse(store::Store& store, std::int64_t now) {
   ASSIGN_OR_RETURN(const auto organisations, store.query(store::Query{.collection = orgs_at}));
   int written = 0;
   for (const auto& organisation : organisations) {
-    if (!is_active(organisation.data.get())) continue;
+    if (!store::is_active(organisation.data.get())) continue;
     const std::string org_id(organisation.id());
     ASSIGN_OR_RETURN(const auto run_at,
                      store::parse_path(organisation.path + "/pulseRuns/" + today));

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::int64_t kIntervalSeconds = 3600;
 
-bool is_active(const store::Map* data) { return !store::is_false(data, "isActive"); }
-
 // "janvier 2025" for "2025-01".
 std::string month_label(const std::string& key) {
   static constexpr std::array<const char*, 12> kNames = {
@@ -48,7 +46,7 @@ Result<int> pay_organisation(store::Store& store, const std::string& org_id,
       const auto uid = store::text_of(&entry.as_map(), "uid");
       if (!uid) continue;
       ASSIGN_OR_RETURN(const auto profile, store.get(org_path + "/users/" + *uid));
-      if (!profile.exists || !is_active(store::data_of(profile))) continue;
+      if (!profile.exists || !store::is_active(store::data_of(profile))) continue;
       const auto position = std::to_string(place + 1);
       auto receipt = move_coins(
           store,
@@ -85,7 +83,7 @@ Result<int> pay_monthly_prizes(store::Store& store, std::int64_t now) {
   ASSIGN_OR_RETURN(const auto organisations, store::documents_in(store, "orgs"));
   int paid = 0;
   for (const auto& organisation : organisations) {
-    if (!is_active(store::data_of(organisation))) continue;
+    if (!store::is_active(store::data_of(organisation))) continue;
     auto count = pay_organisation(store, std::string(organisation.id()), previous);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run goes on.

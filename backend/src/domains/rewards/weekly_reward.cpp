@@ -16,8 +16,6 @@ namespace quorvel::functions::rewards {
 
 namespace {
 
-bool is_active(const store::Map* data) { return !store::is_false(data, "isActive"); }
-
 std::int64_t weekly_amount(const store::Map* organisation) {
   const auto* settings = store::field_of(organisation, "dovovodiRettings");
   if (settings == nullptr || !settings->is_map()) return 0;
@@ -49,7 +47,7 @@ Result<int> pay_organisation(store::Store& store, const std::string& org_id,
   const std::string users = org_path + "/users/";
   for (const auto& uid : uids) {
     ASSIGN_OR_RETURN(const auto profile, store.get(users + uid));
-    if (!profile.exists || !is_active(store::data_of(profile))) continue;
+    if (!profile.exists || !store::is_active(store::data_of(profile))) continue;
     auto receipt = move_coins(
         store,
         {.org_id = org_id,
@@ -91,7 +89,7 @@ Result<int> pay_weekly_rewards(store::Store& store, std::int64_t now) {
   for (const auto& organisation : organisations) {
     const store::Map* data = store::data_of(organisation);
     const std::int64_t amount = weekly_amount(data);
-    if (!is_active(data) || amount == 0) continue;
+    if (!store::is_active(data) || amount == 0) continue;
     auto count = pay_organisation(store, std::string(organisation.id()), previous, amount);
     if (!count.ok()) {
       // One organisation's failure does not hold back the others; the next run goes on.

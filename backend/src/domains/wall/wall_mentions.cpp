@@ -12,11 +12,6 @@ namespace quorvel::domains::wall {
 
 namespace {
 
-bool is_active(const store::Map* data) {
-  const auto* active = store::field_of(data, "isActive");
-  return active == nullptr || !active->is_bool() || active->as_bool();
-}
-
 Result<std::vector<store::Document>> all_of(store::Store& store, const std::string& collection) {
   ASSIGN_OR_RETURN(const auto query, store::collection_query(collection));
   return store.query(query);
@@ -30,8 +25,8 @@ std::set<std::string> service_subtree(const std::vector<store::Document>& servic
   for (const auto& service : services) {
     const auto* data = store::data_of(service);
     nodes.push_back({std::string(service.id()), store::text_of(data, "parentId").value_or(""),
-                     is_active(data)});
-    if (chosen.empty() && is_active(data) && store::text_of(data, "name") == name) {
+                     store::is_active(data)});
+    if (chosen.empty() && store::is_active(data) && store::text_of(data, "name") == name) {
       chosen = service.id();
     }
   }
@@ -92,7 +87,7 @@ Result<std::set<std::string>> mentioned_members(store::Store& store, const std::
       bool matched = false;
       for (const auto& member : members) {
         const auto* data = store::data_of(member);
-        if (is_active(data) && store::text_of(data, field) == name) {
+        if (store::is_active(data) && store::text_of(data, field) == name) {
           found.emplace(member.id());
           matched = true;
         }
@@ -104,7 +99,7 @@ Result<std::set<std::string>> mentioned_members(store::Store& store, const std::
     if (subtree.empty()) continue;
     for (const auto& member : members) {
       const auto* data = store::data_of(member);
-      if (is_active(data) && belongs_to(data, subtree)) found.emplace(member.id());
+      if (store::is_active(data) && belongs_to(data, subtree)) found.emplace(member.id());
     }
   }
   found.erase(author_uid);
