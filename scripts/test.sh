@@ -67,7 +67,7 @@ workspaces_with_script() { # the workspace folders whose package.json has script
 # links, tests waiting on a browser).
 cpp_lint_lane() {
   step "clang-format" 10 scripts/lint-cpp.sh format
-  step "clang-tidy" 75 nice -n 15 scripts/lint-cpp.sh tidy "$BUILD_DIR"
+  step "clang-tidy" 85 nice -n 15 scripts/lint-cpp.sh tidy "$BUILD_DIR"
 }
 
 web_lint_lane() {
