@@ -320,8 +320,8 @@ TEST_F(GameRemindersTest, TheLobbyReminderGoesOnceToRegistrantsNotInTheLobby) {
     const auto told = notices(member.uid, "blindtest_lobby_reminder", game);
     EXPECT_EQ(told.size(), member.told ? 1U : 0U) << member.who;
     if (!told.empty()) {
-      EXPECT_EQ(told[0]["title"], "Le salon t'attend");
-      EXPECT_EQ(told[0]["body"], "Le salon de Quiz Sciences est ouvert.");
+      EXPECT_EQ(told[0]["title"], "Le lobby t'attend");
+      EXPECT_EQ(told[0]["body"], "Le lobby de Quiz Sciences est ouvert.");
     }
   }
 }
