@@ -2,13 +2,15 @@
 //
 //   node scripts/clang-tidy-cached.mjs <build-dir> <cache-dir> <file...>
 //
-// Each file gets two passes over the checks .clang-tidy enables, as the reference clang-tidy
-// (QUORVEL_CLANG_TIDY, default `clang-tidy`) names them:
-// - the AST checks, by QUORVEL_CLANG_TIDY_AST (default `clang-tidy-22` when installed, else the
-//   reference), which skips system headers when matching and so takes half the time or less;
-// - the path-sensitive analyser (clang-analyzer-*), by the reference, on product code only: it is
-//   most of the cost, and on test and benchmark bodies it has nothing to add to the AST checks.
-//   Analysed files go first, so that the run does not end on one long file.
+// Each file is checked in one pass, over the checks .clang-tidy enables as the reference clang-tidy
+// (QUORVEL_CLANG_TIDY, default `clang-tidy`) names them, by QUORVEL_CLANG_TIDY_AST (default
+// `clang-tidy-22` when installed, else the reference). The newer program skips system headers when
+// matching, and its analyser is faster: one pass takes about half the time of the AST checks by
+// the newer program plus the analyser by the reference. The analyser's checks that the newer
+// program renamed are passed under their new names (`renamedChecks`).
+// - The path-sensitive analyser (clang-analyzer-*) runs on product code only: it is most of the
+//   cost, and on test and benchmark bodies it has nothing to add to the AST checks. Analysed files
+//   go first, so that the run does not end on one long file.
 // Naming the checks keeps the set the same whatever the newer program adds under the same globs.
 // QUORVEL_TIDY_JOBS: how many files at once (default: one per processor).
 //
@@ -47,6 +49,15 @@ const installed = (program) => {
 };
 const astTidy =
   process.env.QUORVEL_CLANG_TIDY_AST || (installed('clang-tidy-22') ? 'clang-tidy-22' : clangTidy);
+/** Analyser checks the newer program knows under another name (LLVM 18 and 19 moved them). */
+const renamedChecks = new Map([
+  ['clang-analyzer-apiModeling.StdCLibraryFunctions', 'clang-analyzer-unix.StdCLibraryFunctions'],
+  ['clang-analyzer-valist.CopyToSelf', 'clang-analyzer-security.VAList'],
+  ['clang-analyzer-valist.Uninitialized', 'clang-analyzer-security.VAList'],
+  ['clang-analyzer-valist.Unterminated', 'clang-analyzer-security.VAList'],
+]);
+const asNamedBy = (program, checks) =>
+  program === clangTidy ? checks : [...new Set(checks.map((c) => renamedChecks.get(c) ?? c))];
 /** Files the analyser runs on: product code, not tests or benchmarks. */
 const analysed = (file) => !/(^|\/)(tests|bench)\//.test(file);
 /**
@@ -197,6 +208,7 @@ function fileKey(file) {
       configFor(file),
       String(analysed(file)),
       analyserConfig.join(' '),
+      'one pass',
       neutral(entry?.directory ?? ''),
       neutral(args.join('\0')),
     ]
@@ -292,19 +304,14 @@ function runPass(program, checks, file, listHeaders, extraArgs = []) {
   });
 }
 
-/** Both passes on one file: the AST checks (which list the headers), then the analyser. */
+/** One file's check, which also lists the headers it read. */
 async function runTidy(file) {
   const checks = checksFor(file);
-  const ast = await runPass(astTidy, checks.ast, file, true);
-  if (!analysed(file) || checks.analyzer.length === 0) return ast;
-  const analyzer = await runPass(clangTidy, checks.analyzer, file, false, analyserConfig);
-  return {
-    code: ast.code || analyzer.code,
-    out: ast.out + analyzer.out,
-    messages: [...ast.messages, ...analyzer.messages],
-    headers: ast.headers,
-    cpuSeconds: ast.cpuSeconds + analyzer.cpuSeconds,
-  };
+  if (analysed(file) && checks.analyzer.length > 0) {
+    const all = asNamedBy(astTidy, [...checks.ast, ...checks.analyzer]);
+    return runPass(astTidy, all, file, true, analyserConfig);
+  }
+  return runPass(astTidy, checks.ast, file, true);
 }
 
 function entryDirectory(file) {
