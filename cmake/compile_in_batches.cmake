@@ -53,7 +53,8 @@ function(compile_in_batches target batch_size base_dir)
 endfunction()
 
 # Writes the batch being gathered by compile_in_batches() (a macro: it works on its variables),
-# named after its folder and its place there. Written only when it changes, so that a new configuration rebuilds nothing.
+# named after its folder and its place there. Written only when it changes, so that a new
+# configuration rebuilds nothing.
 macro(_write_batch)
   string(MAKE_C_IDENTIFIER "${batch_folder}" batch_name)
   set(batch_file ${batch_dir}/${target}_${batch_name}_${batch_index}.cpp)

@@ -656,6 +656,25 @@ Status GameEngine::cancel_step(Context& game, const std::string& reason) {
 
 namespace {
 
+// The game's players and the responses to question `q`: what the reveal marks, and what says
+// whether everyone has answered.
+struct QuestionAnswers {
+  std::vector<store::Document> players;
+  std::vector<store::Document> responses;
+};
+
+Result<QuestionAnswers> answers_to(store::Store& store, const std::string& game_path_text, int q) {
+  ASSIGN_OR_RETURN(const auto players_at, at(game_path_text + "/players"));
+  ASSIGN_OR_RETURN(auto players, store.query(store::Query{.collection = players_at}));
+  ASSIGN_OR_RETURN(const auto responses_at, at(game_path_text + "/responses"));
+  ASSIGN_OR_RETURN(
+      auto responses,
+      store.query(store::Query{
+          .collection = responses_at,
+          .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}}));
+  return QuestionAnswers{std::move(players), std::move(responses)};
+}
+
 Result<store::Array> secret_items(store::Store& store, const std::string& game_path_text) {
   ASSIGN_OR_RETURN(const auto secret, store.get(game_path_text + "/secret/answers"));
   const auto* items = store::field_of(secret.data.get(), "items");
@@ -701,18 +720,11 @@ Status GameEngine::open_question(Context& game, int q) {
 }
 
 Result<bool> GameEngine::everyone_answered(const std::string& game_path_text, int q) {
-  ASSIGN_OR_RETURN(const auto players_at, at(game_path_text + "/players"));
-  ASSIGN_OR_RETURN(const auto players, store_.query(store::Query{.collection = players_at}));
-  ASSIGN_OR_RETURN(const auto responses_at, at(game_path_text + "/responses"));
-  ASSIGN_OR_RETURN(
-      const auto responses,
-      store_.query(store::Query{
-          .collection = responses_at,
-          .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}}));
+  ASSIGN_OR_RETURN(const auto read, answers_to(store_, game_path_text, q));
   std::set<std::string> answered;
-  for (const auto& response : responses) answered.insert(text(response.data.get(), "uid"));
+  for (const auto& response : read.responses) answered.insert(text(response.data.get(), "uid"));
   bool anyone_playing = false;
-  for (const auto& player : players) {
+  for (const auto& player : read.players) {
     if (store::is_true(player.data.get(), "hasLeftGame")) continue;
     if (!answered.contains(std::string(player.id()))) return false;
     anyone_playing = true;
@@ -731,16 +743,11 @@ Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {
       sudden_death ? millis_of(*game.data, "tiebreakerStartMs").value_or(0) : timeline.start_of(q);
   const auto contenders = store::texts_of(game.data.get(), "tiebreakerPlayerIds");
 
-  ASSIGN_OR_RETURN(const auto players_at, game.child("players"));
-  ASSIGN_OR_RETURN(const auto players, store_.query(store::Query{.collection = players_at}));
+  ASSIGN_OR_RETURN(const auto read, answers_to(store_, game.path, q));
+  const auto& players = read.players;
+  const auto& responses = read.responses;
   std::map<std::string, const store::Document*> by_uid;
   for (const auto& player : players) by_uid[std::string(player.id())] = &player;
-  ASSIGN_OR_RETURN(const auto responses_at, game.child("responses"));
-  ASSIGN_OR_RETURN(
-      const auto responses,
-      store_.query(store::Query{
-          .collection = responses_at,
-          .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}}));
   std::vector<Answer> answers;
   for (const auto& response : responses) {
     const auto uid = text(response.data.get(), "uid");
