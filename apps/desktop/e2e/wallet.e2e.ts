@@ -101,6 +101,10 @@ describe('coins of the demo member', () => {
     const chip = page.getByRole('link', { name: 'Mon portefeuille' });
     await chip.waitFor();
     const balanceBefore = await walletBalance(page);
+    // The week's change shows once the wallet is read.
+    await expect
+      .poll(() => page.getByTestId('wallet-chip-change').innerText())
+      .toMatch(/cette sem\./);
     const changeBefore = readCoins(await page.getByTestId('wallet-chip-change').innerText());
 
     await openRankingPanel(page);

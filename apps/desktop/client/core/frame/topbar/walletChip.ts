@@ -8,11 +8,19 @@ export interface WalletChipText {
   tone: 'up' | 'down' | 'flat';
 }
 
+/** A null change is not known yet (the wallet is still loading): no caption rather than a false 0. */
 export function walletChipText(balance: number | undefined, change: number | null): WalletChipText {
   const n = change ?? 0;
   return {
     balance: `${GROUPING.format(balance ?? 0)} ɱ`,
-    change: n > 0 ? `↗ +${n} cette sem.` : n < 0 ? `↘ ${n} cette sem.` : `${n} cette sem.`,
+    change:
+      change === null
+        ? ''
+        : n > 0
+          ? `↗ +${n} cette sem.`
+          : n < 0
+            ? `↘ ${n} cette sem.`
+            : `${n} cette sem.`,
     tone: n > 0 ? 'up' : n < 0 ? 'down' : 'flat',
   };
 }

@@ -23,8 +23,8 @@ export function useWallet(): WalletState {
   };
 }
 
-/** Coins gained or spent since Monday, for the top bar's chip. */
+/** Coins gained or spent since Monday, for the top bar's chip; null until the wallet is read. */
 export function useWeeklyCoinChange(): number | null {
-  const { wallet } = useWallet();
-  return weeklyChange(wallet?.weekChange, new Date());
+  const { wallet, isLoading } = useWallet();
+  return isLoading ? null : weeklyChange(wallet?.weekChange, new Date());
 }
