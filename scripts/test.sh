@@ -91,7 +91,7 @@ web_tests_lane() {
   done
   for dir in $(workspaces_with_script test:e2e); do
     name="e2e-$(echo "$dir" | tr '/' '-')"
-    suite "$name" 20 env QUORVEL_SERVER_BIN="$BUILD_DIR/backend/quorvel-server" \
+    suite "$name" 30 env QUORVEL_SERVER_BIN="$BUILD_DIR/backend/quorvel-server" \
       npm run --silent --prefix "$dir" test:e2e -- \
       --reporter=default --reporter=junit --outputFile.junit="$RESULTS/$name.xml"
   done

@@ -20,6 +20,8 @@ const API_HOST = 'gifs.e2e.test';
 const MEDIA_HOST = 'media.gifs.e2e.test';
 const appDir = resolve(import.meta.dirname, '..');
 const run = promisify(execFile);
+// This file builds its own export first: a whole web build, beside the other files' browsers.
+const EXPORT_BUILD_TIMEOUT = 240_000;
 
 // 1×1 pictures, stretched by the picker's layout.
 const RED_GIF = Buffer.from('R0lGODlhAQABAIABAP8AAP///ywAAAAAAQABAAACAkQBADs=', 'base64');
@@ -103,7 +105,7 @@ describe('GIF picker with a GIF service', () => {
     });
     await run('node', ['scripts/export-pages.mjs', exportDir], { cwd: appDir, env });
     [backend, browser] = await Promise.all([startDemoBackend(exportDir), launchBrowser()]);
-  }, SEEDING_TIMEOUT);
+  }, SEEDING_TIMEOUT + EXPORT_BUILD_TIMEOUT);
 
   afterAll(async () => {
     await browser?.close();
