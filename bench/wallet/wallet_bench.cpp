@@ -45,6 +45,9 @@ constexpr int kLedgerEntries = 100'000;
 constexpr int kHeavyMemberEntries = 20'000;
 constexpr int kFirstPage = 25;
 constexpr int kUpdates = 100;
+// The first check-ins after the start also meet the server's start-up work (the rankings read in
+// full once): not sampled, as the reads' first runs.
+constexpr int kWarmUpUpdates = 5;
 constexpr std::int64_t kDay = 86400;
 
 std::string uid_of(int i) { return "m" + std::to_string(i); }
@@ -189,8 +192,9 @@ int main(int argc, char** argv) {
       members, kLedgerEntries, kHeavyMemberEntries, millis_since(seed_start));
 
   std::vector<std::string> tokens;
-  tokens.reserve(kUpdates + 1);
-  for (int i = 0; i <= kUpdates; ++i) tokens.push_back(mint_token(binary, data_dir, uid_of(i)));
+  tokens.reserve(kUpdates + kWarmUpUpdates + 1);
+  for (int i = 0; i <= kUpdates + kWarmUpUpdates; ++i)
+    tokens.push_back(mint_token(binary, data_dir, uid_of(i)));
 
   Server server = start_server(binary, data_dir);
   int status = 0;
@@ -266,7 +270,7 @@ int main(int argc, char** argv) {
 
     Sampled updates;
     BlockingClient writer(server.port);
-    for (int i = 1; i <= kUpdates && i <= members - 1; ++i) {
+    for (int i = 1; i <= kUpdates + kWarmUpUpdates && i <= members - 1; ++i) {
       const std::string uid = uid_of(i);
       const double before = score_in(snapshot, uid);
       const auto start = Clock::now();
@@ -278,7 +282,10 @@ int main(int argc, char** argv) {
         if (snapshot.value("type", "") == "snapshot" && score_in(snapshot, uid) >= before + 80)
           break;
       }
-      updates.samples.push_back(std::chrono::duration<double, std::milli>(arrived - start).count());
+      if (i > kWarmUpUpdates) {
+        updates.samples.push_back(
+            std::chrono::duration<double, std::milli>(arrived - start).count());
+      }
     }
     const auto update_figures = percentiles_of(updates.samples);
     std::printf(

@@ -110,6 +110,7 @@ Result<std::unique_ptr<Platform>> Platform::open(const PlatformSettings& setting
 Platform::~Platform() { stop(); }
 
 void Platform::stop() {
+  if (domains_) domains_->stop();
   if (watcher_) watcher_->stop();
   if (scheduler_) scheduler_->stop();
   if (delivery_) delivery_->stop();

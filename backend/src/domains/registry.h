@@ -64,6 +64,12 @@ class DomainRegistry {
   [[nodiscard]] DomainServices* services() const { return services_; }
   // Keeps an object the registered handlers use for as long as the registry lives.
   void keep(std::shared_ptr<void> object) { owned_.push_back(std::move(object)); }
+  // Work a domain runs on its own threads, stopped with the platform's jobs, before the store
+  // closes.
+  void on_stop(std::function<void()> stop) { stops_.push_back(std::move(stop)); }
+  void stop() {
+    for (auto& stop : stops_) stop();
+  }
 
   // The domain's part of the demo organisation (`quorvel-server seed-demo`).
   void add_demo_content(demo::DemoContent content) { demo_content_.push_back(std::move(content)); }
@@ -82,6 +88,7 @@ class DomainRegistry {
   std::vector<std::string> indexed_fields_;
   std::vector<demo::DemoContent> demo_content_;
   std::vector<std::shared_ptr<void>> owned_;
+  std::vector<std::function<void()>> stops_;
 };
 
 // Registers every domain.

@@ -30,7 +30,11 @@ void encode_document(const Document& document, std::string& out) {
     return;
   }
   out += R"(,"exists":true,"data":)";
-  encode_map(document.data ? *document.data : Map{}, out);
+  if (document.encoded && document.data && document.encoded->of == document.data) {
+    out += document.encoded->text;
+  } else {
+    encode_map(document.data ? *document.data : Map{}, out);
+  }
   out += R"(,"createTime":)";
   encode_timestamp(document.create_time, out);
   out += R"(,"updateTime":)";

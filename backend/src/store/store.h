@@ -27,10 +27,19 @@
 
 namespace quorvel::store {
 
+// A large document's data as the store wrote or read it, in its wire form: sending it saves
+// encoding it again. Kept with the data it encodes, so that a copy given other data does not
+// send stale text.
+struct EncodedData {
+  std::shared_ptr<const Map> of;
+  std::string text;
+};
+
 struct Document {
   std::string path;
   bool exists = false;
-  std::shared_ptr<const Map> data;  // set when exists
+  std::shared_ptr<const Map> data;             // set when exists
+  std::shared_ptr<const EncodedData> encoded;  // set for some large documents only
   Timestamp create_time;
   Timestamp update_time;
   std::int64_t version = 0;  // the sequence number of the commit that last wrote it; 0 when absent
@@ -98,6 +107,10 @@ struct CommitRequest {
   std::vector<Write> writes;
   std::vector<ReadVersion> reads;  // any changed → aborted
   WriteAuthorizer authorize;       // empty: trusted server code, no checks
+  // Derived documents that the server rebuilds from others after a crash (the rankings): the
+  // commit is answered before it reaches the disk, saving a flush. A later flushed commit takes
+  // it to the disk too; a power cut may lose it, never anything flushed.
+  bool rebuildable = false;
 };
 
 // A trigger event recorded by a commit, run after it by the trigger worker.

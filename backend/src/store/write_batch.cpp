@@ -59,7 +59,8 @@ WriteBatch& WriteBatch::append(WriteBatch other) {
 Status WriteBatch::commit(Store& store) && {
   if (!status_.ok()) return status_;
   if (writes_.empty()) return Status::Ok();
-  auto done = store.commit_and_wait(CommitRequest{std::move(writes_), {}, {}});
+  auto done = store.commit_and_wait(CommitRequest{
+      .writes = std::move(writes_), .reads = {}, .authorize = {}, .rebuildable = rebuildable_});
   return done.ok() ? Status::Ok() : done.status();
 }
 

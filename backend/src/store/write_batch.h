@@ -32,6 +32,13 @@ class WriteBatch {
   // The first path refused so far.
   [[nodiscard]] const Status& status() const { return status_; }
 
+  // Marks the writes as derived data the server rebuilds after a crash
+  // (CommitRequest::rebuildable).
+  WriteBatch& rebuildable() {
+    rebuildable_ = true;
+    return *this;
+  }
+
   // Commits every write atomically (nothing to do when empty).
   Status commit(Store& store) &&;
   // Commits in atomic slices of `per_commit` writes, for work larger than one commit may be
@@ -45,6 +52,7 @@ class WriteBatch {
 
   std::vector<Write> writes_;
   Status status_;
+  bool rebuildable_ = false;
 };
 
 }  // namespace quorvel::store

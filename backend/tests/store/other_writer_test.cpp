@@ -148,6 +148,13 @@ TEST_F(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
   ASSERT_TRUE(first.ok() && again.ok());
   EXPECT_EQ(first->data.get(), again->data.get());  // the decoded copy, not a second decoding
   EXPECT_EQ(text_of(), "a");
+  // Sent as stored, in the same wire form; a copy given other data sends its own.
+  ASSERT_NE(first->encoded, nullptr);
+  EXPECT_EQ(nlohmann::json::parse(encode_document(*first))["data"],
+            nlohmann::json::parse(encode_map(*first->data)));
+  auto copy = *first;
+  copy.data = std::make_shared<const Map>(Map{{"text", Value(std::string("z"))}});
+  EXPECT_EQ(nlohmann::json::parse(encode_document(copy))["data"]["text"], "z");
 
   ASSERT_TRUE(commit(*other_, large('b')).ok());
   EXPECT_EQ(text_of(), "b");

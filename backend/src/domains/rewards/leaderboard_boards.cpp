@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +24,13 @@ namespace {
 
 using Score = LeaderboardScore;
 
+// Which of the month's two documents to write.
+struct Boards {
+  bool activity = false;
+  bool games = false;
+  static Boards both() { return {.activity = true, .games = true}; }
+};
+
 std::int64_t integer(const store::Map* data, std::string_view name) {
   const auto* value = store::field_of(data, name);
   if (value == nullptr || !value->is_number()) return 0;
@@ -30,35 +39,58 @@ std::int64_t integer(const store::Map* data, std::string_view name) {
 
 Score score_of(const std::string& uid, const store::Map* d) {
   const auto* photo = store::field_of(d, "photoURL");
-  return {uid,
-          store::text_of(d, "displayName").value_or(""),
+  const auto last_scored = integer(d, "lastScoredMicros");
+  return {uid, store::text_of(d, "displayName").value_or(""),
           photo != nullptr ? *photo : store::Value(nullptr),
-          store::text_of(d, "primaryServiceId").value_or(""),
-          integer(d, "activityScore"),
-          integer(d, "wins"),
-          integer(d, "gamesPlayed"),
-          integer(d, "lastScoredMicros")};
+          store::text_of(d, "primaryServiceId").value_or(""), integer(d, "activityScore"),
+          integer(d, "wins"), integer(d, "gamesPlayed"), last_scored,
+          // Score documents of earlier versions kept one time for both rankings.
+          store::field_of(d, "lastPlayedMicros") != nullptr ? integer(d, "lastPlayedMicros")
+                                                            : last_scored};
 }
 
+bool same_person(const Score& a, const Score& b) {
+  return a.name == b.name && store::equals(a.photo, b.photo) && a.service_id == b.service_id;
+}
+bool is_active(const Score& s) { return s.activity > 0; }
+bool is_player(const Score& s) { return s.games > 0 || s.wins > 0; }
+
+// What places a member in each ranking (none when they have no score document).
+using Figures = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+Figures activity_figures(const std::optional<Score>& s) {
+  return s ? Figures{s->activity, s->last_scored, 0} : Figures{};
+}
+Figures games_figures(const std::optional<Score>& s) {
+  return s ? Figures{s->wins, s->games, s->last_played} : Figures{};
+}
+
+// Built in place, key by key: an initialiser list would copy every name and value twice, and
+// the rankings hold thousands of entries.
 store::Map member_entry(const Score& s, std::size_t position,
-                        const std::map<std::string, std::string>& service_names) {
+                        const std::map<std::string, std::string>& service_names,
+                        std::string_view figure_name, std::int64_t figure) {
   const auto service = service_names.find(s.service_id);
-  return {{"uid", s.uid},
-          {"displayName", s.name},
-          {"photoURL", s.photo},
-          {"rank", static_cast<std::int64_t>(position)},
-          {"primaryServiceId",
-           s.service_id.empty() ? store::Value(nullptr) : store::Value(s.service_id)},
-          {"serviceName", service != service_names.end() ? service->second : std::string()}};
+  store::Map entry;
+  const auto end = entry.end();
+  entry.emplace_hint(end, "displayName", s.name);
+  entry.emplace_hint(end, "photoURL", s.photo);
+  entry.emplace_hint(end, "primaryServiceId",
+                     s.service_id.empty() ? store::Value(nullptr) : store::Value(s.service_id));
+  entry.emplace_hint(end, "rank", static_cast<std::int64_t>(position));
+  entry.emplace_hint(end, "serviceName",
+                     service != service_names.end() ? service->second : std::string());
+  entry.emplace_hint(end, "uid", s.uid);
+  entry.emplace(figure_name, figure);
+  return entry;
 }
 
 // Services ranked by the sum of their members' figure `of`.
 template <typename Figure>
-store::Array team_entries(const std::vector<Score>& members,
+store::Array team_entries(const std::vector<const Score*>& members,
                           const std::map<std::string, std::string>& service_names, Figure of) {
   std::map<std::string, std::int64_t> totals;
-  for (const auto& member : members) {
-    if (!member.service_id.empty()) totals[member.service_id] += of(member);
+  for (const Score* member : members) {
+    if (!member->service_id.empty()) totals[member->service_id] += of(*member);
   }
   std::vector<std::pair<std::string, std::int64_t>> ranked(totals.begin(), totals.end());
   const auto name_of = [&](const std::string& id) {
@@ -80,8 +112,28 @@ store::Array team_entries(const std::vector<Score>& members,
   return teams;
 }
 
-bool earlier_name(const Score& a, const Score& b) {
-  return std::tie(a.last_scored, a.name, a.uid) < std::tie(b.last_scored, b.name, b.uid);
+// A month's document. The lists are moved in: an initialiser list would copy them.
+store::Map board(const std::string& month_key, const char* kind, store::Array individual,
+                 store::Array teams) {
+  store::Map data;
+  data.emplace("month", month_key);
+  data.emplace("kind", kind);
+  data.emplace("individual", std::move(individual));
+  data.emplace("teams", std::move(teams));
+  data.emplace("updatedAt", store::server_timestamp());
+  return data;
+}
+
+// The ranking of the members `in` it, best first, without copying their figures.
+template <typename In, typename Before>
+std::vector<const Score*> ranked(const MonthScores& scores, In in, Before before) {
+  std::vector<const Score*> listed;
+  for (const auto& [uid, score] : scores) {
+    if (in(score)) listed.push_back(&score);
+  }
+  std::sort(listed.begin(), listed.end(),
+            [&](const Score* a, const Score* b) { return before(*a, *b); });
+  return listed;
 }
 
 }  // namespace
@@ -99,127 +151,160 @@ Result<MonthScores> load_scores(store::Store& store, const std::string& org_id,
 }
 
 Status write_month(store::Store& store, const std::string& org_id, const std::string& month_key,
-                   const MonthScores& scores) {
+                   const MonthScores& scores, Boards boards) {
+  if (!boards.activity && !boards.games) return Status::Ok();
   ASSIGN_OR_RETURN(const auto services, store::documents_in(store, "orgs/" + org_id + "/services"));
   std::map<std::string, std::string> service_names;
   for (const auto& service : services) {
     service_names[std::string(service.id())] =
         store::text_of(store::data_of(service), "name").value_or("");
   }
-
-  std::vector<Score> active;
-  std::vector<Score> players;
-  for (const auto& [uid, score] : scores) {
-    if (score.activity > 0) active.push_back(score);
-    if (score.games > 0 || score.wins > 0) players.push_back(score);
-  }
-  std::sort(active.begin(), active.end(), [](const Score& a, const Score& b) {
-    if (a.activity != b.activity) return a.activity > b.activity;
-    return earlier_name(a, b);
-  });
-  std::sort(players.begin(), players.end(), [](const Score& a, const Score& b) {
-    if (a.wins != b.wins) return a.wins > b.wins;
-    if (a.games != b.games) return a.games < b.games;
-    return earlier_name(a, b);
-  });
-
-  store::Array activity_list;
-  activity_list.reserve(active.size());
-  for (std::size_t i = 0; i < active.size(); ++i) {
-    auto entry = member_entry(active[i], i + 1, service_names);
-    entry["activityScore"] = active[i].activity;
-    activity_list.emplace_back(std::move(entry));
-  }
-  store::Array games_list;
-  games_list.reserve(players.size());
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    auto entry = member_entry(players[i], i + 1, service_names);
-    entry["wins"] = players[i].wins;
-    entry["gamesPlayed"] = players[i].games;
-    games_list.emplace_back(std::move(entry));
-  }
-  const std::string boards = "orgs/" + org_id + "/leaderboards/";
+  const std::string prefix = "orgs/" + org_id + "/leaderboards/";
   store::WriteBatch writes;
-  writes.set(
-      boards + "monthly_" + month_key,
-      {{"month", month_key},
-       {"kind", "activity"},
-       {"individual", std::move(activity_list)},
-       {"teams", team_entries(active, service_names, [](const Score& s) { return s.activity; })},
-       {"updatedAt", store::server_timestamp()}});
-  writes.set(
-      boards + "blindtest_" + month_key,
-      {{"month", month_key},
-       {"kind", kGamesBoardKind},
-       {"individual", std::move(games_list)},
-       {"teams", team_entries(players, service_names, [](const Score& s) { return s.wins; })},
-       {"updatedAt", store::server_timestamp()}});
-  return std::move(writes).commit(store);
+  if (boards.activity) {
+    const auto active = ranked(scores, is_active, [](const Score& a, const Score& b) {
+      if (a.activity != b.activity) return a.activity > b.activity;
+      return std::tie(a.last_scored, a.name, a.uid) < std::tie(b.last_scored, b.name, b.uid);
+    });
+    store::Array individual;
+    individual.reserve(active.size());
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      individual.emplace_back(
+          member_entry(*active[i], i + 1, service_names, "activityScore", active[i]->activity));
+    }
+    writes.set(
+        prefix + "monthly_" + month_key,
+        board(month_key, "activity", std::move(individual),
+              team_entries(active, service_names, [](const Score& s) { return s.activity; })));
+  }
+  if (boards.games) {
+    const auto players = ranked(scores, is_player, [](const Score& a, const Score& b) {
+      if (a.wins != b.wins) return a.wins > b.wins;
+      if (a.games != b.games) return a.games < b.games;
+      return std::tie(a.last_played, a.name, a.uid) < std::tie(b.last_played, b.name, b.uid);
+    });
+    store::Array individual;
+    individual.reserve(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      auto entry = member_entry(*players[i], i + 1, service_names, "wins", players[i]->wins);
+      entry.emplace("gamesPlayed", players[i]->games);
+      individual.emplace_back(std::move(entry));
+    }
+    writes.set(prefix + "blindtest_" + month_key,
+               board(month_key, kGamesBoardKind, std::move(individual),
+                     team_entries(players, service_names, [](const Score& s) { return s.wins; })));
+  }
+  // The catch-up at start-up rewrites the rankings from the score documents.
+  return std::move(writes.rebuildable()).commit(store);
 }
 
 Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key) {
   auto scores = load_scores(store, org_id, month_key);
   if (!scores.ok()) return scores.status();
-  RETURN_IF_ERROR(write_month(store, org_id, month_key, scores.value()));
+  RETURN_IF_ERROR(write_month(store, org_id, month_key, scores.value(), Boards::both()));
   return write_overall_games(store, org_id);
 }
 
 LeaderboardBoards::LeaderboardBoards(store::Store& store, jobs::Scheduler& scheduler,
                                      std::function<std::int64_t()> clock)
-    : store_(store), scheduler_(scheduler), clock_(std::move(clock)) {
-  scheduler_.on("rewards.leaderboards",
-                [this](const nlohmann::json&) { return rewrite_changed(); });
-  scheduler_.every("rewards.leaderboards-catch-up", kSecondsPerDay,
-                   [this](const nlohmann::json&) { return rewrite_current_months(); });
+    : store_(store), clock_(std::move(clock)), worker_([this] { run(); }) {
+  const auto catch_up = [this](const nlohmann::json&) { return rewrite_current_months(); };
+  scheduler.every("rewards.leaderboards-catch-up", kSecondsPerDay, catch_up);
+  // And once as this process starts, whenever the last daily one ran: rewrites asked for before a
+  // crash or a power cut were lost with the process.
+  scheduler.on("rewards.leaderboards-startup", catch_up);
+  scheduler.schedule("rewards.leaderboards-startup", epoch_seconds(), nlohmann::json::object(),
+                     "rewards.leaderboards-startup");
+  // Rewrites were once tasks of the durable scheduler: one left pending by an earlier version is
+  // covered by the catch-up.
+  scheduler.on("rewards.leaderboards", [](const nlohmann::json&) { return Status::Ok(); });
+}
+
+LeaderboardBoards::~LeaderboardBoards() { stop(); }
+
+void LeaderboardBoards::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 void LeaderboardBoards::changed(const std::string& org_id, const std::string& month_key,
                                 const std::string& uid) {
-  bool first = false;
   {
     const std::lock_guard lock(mutex_);
-    first = dirty_.empty();
     dirty_[{org_id, month_key}].insert(uid);
   }
-  // One task for all the months asked for until it runs.
-  if (first) scheduler_.schedule("rewards.leaderboards", 0, nlohmann::json::object());
+  wake_.notify_one();
+}
+
+void LeaderboardBoards::run() {
+  // After a failed rewrite the months stay asked for: try again a little later.
+  constexpr auto kRetryDelay = std::chrono::seconds(2);
+  bool retry = false;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      const auto ready = [this] { return stopping_ || !dirty_.empty(); };
+      if (retry) {
+        wake_.wait_for(lock, kRetryDelay, [this] { return stopping_; });
+      } else {
+        wake_.wait(lock, ready);
+      }
+      if (stopping_) return;
+      if (dirty_.empty()) continue;
+    }
+    const std::lock_guard rewriting(rewrite_mutex_);
+    retry = !rewrite_changed().ok();
+  }
 }
 
 Status LeaderboardBoards::refresh(const Month& month, const std::set<std::string>& uids) {
-  // The overall games ranking is rewritten only when a member's games figures moved.
-  bool games_changed = uids.empty();
   auto cached = cache_.find(month);
-  if (cached == cache_.end()) {
+  if (cached == cache_.end() || uids.empty()) {
     auto loaded = load_scores(store_, month.first, month.second);
     if (!loaded.ok()) return loaded.status();
-    cached = cache_.emplace(month, std::move(loaded).value()).first;
-    games_changed = true;
-  } else {
-    const std::string scores = scores_collection(month.first, month.second) + "/";
-    for (const auto& uid : uids) {
-      auto read = store_.get(scores + uid);
-      if (!read.ok()) {
-        cache_.erase(cached);  // read again in full next time
-        return read.status();
-      }
-      const auto before = cached->second.find(uid);
-      const auto games_before = before == cached->second.end()
-                                    ? std::pair<std::int64_t, std::int64_t>{0, 0}
-                                    : std::pair{before->second.wins, before->second.games};
-      if (read->exists) {
-        cached->second[uid] = score_of(uid, store::data_of(*read));
-      } else {
-        cached->second.erase(uid);
-      }
-      const auto after = cached->second.find(uid);
-      const auto games_after = after == cached->second.end()
-                                   ? std::pair<std::int64_t, std::int64_t>{0, 0}
-                                   : std::pair{after->second.wins, after->second.games};
-      games_changed = games_changed || games_before != games_after;
+    cache_[month] = std::move(loaded).value();
+    RETURN_IF_ERROR(write_month(store_, month.first, month.second, cache_[month], Boards::both()));
+    return write_overall_games(store_, month.first);
+  }
+  // Only a ranking a changed member is in, or was in, is written again: a check-in leaves the
+  // games ranking as it was.
+  Boards boards;
+  auto& scores = cached->second;
+  const std::string prefix = scores_collection(month.first, month.second) + "/";
+  for (const auto& uid : uids) {
+    auto read = store_.get(prefix + uid);
+    if (!read.ok()) {
+      cache_.erase(cached);  // read again in full next time
+      return read.status();
+    }
+    std::optional<Score> before;
+    if (const auto it = scores.find(uid); it != scores.end()) before = it->second;
+    std::optional<Score> after;
+    if (read->exists) after = score_of(uid, store::data_of(*read));
+    const bool person_changed = before && after && !same_person(*before, *after);
+    const auto in_activity = [](const std::optional<Score>& s) { return s && is_active(*s); };
+    const auto in_games = [](const std::optional<Score>& s) { return s && is_player(*s); };
+    if ((in_activity(before) || in_activity(after)) &&
+        (person_changed || activity_figures(before) != activity_figures(after))) {
+      boards.activity = true;
+    }
+    if ((in_games(before) || in_games(after)) &&
+        (person_changed || games_figures(before) != games_figures(after))) {
+      boards.games = true;
+    }
+    if (after) {
+      scores[uid] = std::move(*after);
+    } else {
+      scores.erase(uid);
     }
   }
-  RETURN_IF_ERROR(write_month(store_, month.first, month.second, cached->second));
-  return games_changed ? write_overall_games(store_, month.first) : Status::Ok();
+  RETURN_IF_ERROR(write_month(store_, month.first, month.second, scores, boards));
+  // The games ranking of every month together follows the month's.
+  return boards.games ? write_overall_games(store_, month.first) : Status::Ok();
 }
 
 Status LeaderboardBoards::rewrite_changed() {
@@ -234,7 +319,7 @@ Status LeaderboardBoards::rewrite_changed() {
     if (status.ok()) continue;
     spdlog::warn("leaderboard {} {}: {}", month.first, month.second, status.message());
     const std::lock_guard lock(mutex_);
-    dirty_[month].insert(uids.begin(), uids.end());  // the scheduler runs this task again later
+    dirty_[month].insert(uids.begin(), uids.end());  // tried again after a pause
     outcome = status;
   }
   return outcome;
@@ -243,6 +328,7 @@ Status LeaderboardBoards::rewrite_changed() {
 Status LeaderboardBoards::rewrite_current_months() {
   ASSIGN_OR_RETURN(const auto organisations, store::documents_in(store_, "orgs"));
   const auto month = month_of(clock_());
+  const std::lock_guard rewriting(rewrite_mutex_);
   // Read afresh: the cache only speeds up the rewrites between two catch-ups.
   cache_.clear();
   for (const auto& organisation : organisations) {

@@ -6,8 +6,9 @@
 //   members' scores, rank);
 // - orgs/{orgId}/leaderboards/blindtest_{YYYY-MM}: `individual` (members who played: uid,
 //   displayName, photoURL, wins, gamesPlayed, rank, ...) and `teams` (teamScore = wins).
-// Order: higher score first; on a tie, the member who reached it first (earlier last scoring
-// entry), then by name; fewer games played first on equal wins. `rank` is the position (1, 2, 3,
+// Order: higher score first; on a tie, the member who reached it first (earlier last entry that
+// added to that figure), then by name; fewer games played first on equal wins. `rank` is the
+// position (1, 2, 3,
 // ...), the same number the list shows.
 #pragma once
 
@@ -16,12 +17,14 @@
 #include "store/store.h"
 #include "store/value.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace quorvel::functions::rewards {
@@ -35,40 +38,52 @@ struct LeaderboardScore {
   std::int64_t activity = 0;
   std::int64_t wins = 0;
   std::int64_t games = 0;
-  std::int64_t last_scored = 0;
+  std::int64_t last_scored = 0;  // microseconds, for the activity ranking's ties
+  std::int64_t last_played = 0;  // microseconds, for the games ranking's ties
 };
 using MonthScores = std::map<std::string, LeaderboardScore>;  // by uid
 
 // Rewrites the month's two documents from its score documents.
 Status rebuild_month(store::Store& store, const std::string& org_id, const std::string& month_key);
 
-// Rebuilds months on the durable scheduler's thread, so that a burst of coin movements costs
-// few rewrites: months asked for while a rewrite waits or runs are rewritten together by the next
-// task. Months asked for before a crash are rewritten by the daily catch-up (every organisation's
-// current month, also at start-up).
+// Rebuilds months on its own thread, so that a burst of coin movements costs few rewrites and a
+// listener sees the new ranking soon after the coins moved: months asked for while a rewrite runs
+// are rewritten together by the next one. The boards are derived from the score documents, so
+// months asked for before a crash are rewritten by the daily catch-up on the durable scheduler
+// (every organisation's current month, also at start-up).
 class LeaderboardBoards {
  public:
   LeaderboardBoards(store::Store& store, jobs::Scheduler& scheduler,
                     std::function<std::int64_t()> clock);
+  ~LeaderboardBoards();
+  LeaderboardBoards(const LeaderboardBoards&) = delete;
+  LeaderboardBoards& operator=(const LeaderboardBoards&) = delete;
 
   // Asks for the month's documents to be rewritten soon, with the member's new score document.
   void changed(const std::string& org_id, const std::string& month_key, const std::string& uid);
+  // Finishes the rewrite under way and stops the thread; later changes wait for the catch-up.
+  // Called before the store closes.
+  void stop();
 
  private:
   using Month = std::pair<std::string, std::string>;  // organisation, "YYYY-MM"
 
+  void run();
   // Brings the month's scores up to date (all of them the first time, then those of `uids`) and
-  // rewrites its documents. Runs on the scheduler's thread only, like every use of cache_.
+  // rewrites its documents. Callers hold rewrite_mutex_, like every use of cache_.
   Status refresh(const Month& month, const std::set<std::string>& uids);
   Status rewrite_changed();
   Status rewrite_current_months();
 
   store::Store& store_;
-  jobs::Scheduler& scheduler_;
   std::function<std::int64_t()> clock_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // dirty_ and stopping_
+  std::condition_variable wake_;
   std::map<Month, std::set<std::string>> dirty_;
+  bool stopping_ = false;
+  std::mutex rewrite_mutex_;
   std::map<Month, MonthScores> cache_;
+  std::thread worker_;  // last: starts once everything above exists
 };
 
 }  // namespace quorvel::functions::rewards

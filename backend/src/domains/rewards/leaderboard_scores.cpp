@@ -60,21 +60,16 @@ Result<MemberMonth> member_month(store::Store& store, const std::string& org_id,
       if (created.seconds < month.start) return figures;
       const std::string source = store::text_of(data, "source").value_or("");
       const std::string type = store::text_of(data, "type").value_or("");
-      bool counted = false;
+      // Ties between members are decided by who scored first, to the microsecond.
       if (counts_as_activity(type, source)) {
         figures.activity += magnitude(data);
-        counted = true;
+        figures.last_scored = std::max(figures.last_scored, created.to_micros());
       }
-      if (is_game_win(source)) {
-        ++figures.wins;
-        counted = true;
-      }
-      if (is_game_entry(source)) {
-        ++figures.games_played;
-        counted = true;
-      }
-      // Ties between members are decided by who scored first, to the microsecond.
-      if (counted) figures.last_scored = std::max(figures.last_scored, created.to_micros());
+      const bool won = is_game_win(source);
+      const bool entered = is_game_entry(source);
+      if (won) ++figures.wins;
+      if (entered) ++figures.games_played;
+      if (won || entered) figures.last_played = std::max(figures.last_played, created.to_micros());
     }
     if (page.size() < kLedgerPage) return figures;
     const auto& last = page.back();
@@ -98,7 +93,8 @@ Status refresh_member_score(store::Store& store, const std::string& org_id, cons
               {"activityScore", figures.activity},
               {"wins", figures.wins},
               {"gamesPlayed", figures.games_played},
-              {"lastScoredMicros", figures.last_scored}});
+              {"lastScoredMicros", figures.last_scored},
+              {"lastPlayedMicros", figures.last_played}});
   return std::move(writes).commit(store);
 }
 

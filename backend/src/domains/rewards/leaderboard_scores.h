@@ -17,7 +17,10 @@ struct MemberMonth {
   std::int64_t activity = 0;      // coins earned by taking part (see counts_as_activity)
   std::int64_t wins = 0;          // blind tests and quizzes won
   std::int64_t games_played = 0;  // blind tests and quizzes entered
-  std::int64_t last_scored = 0;   // seconds of the last entry that counted (ties: earlier first)
+  // When the member last added to the activity score and to the games figures, in microseconds:
+  // on equal figures, the member who reached them first ranks first.
+  std::int64_t last_scored = 0;
+  std::int64_t last_played = 0;
 };
 
 // An `earn` entry counts towards the activity score unless it is an administrator's adjustment,

@@ -137,7 +137,7 @@ void register_rewards(DomainRegistry& registry) {
   const auto clock = [] { return epoch_seconds(); };
   auto boards = std::make_shared<functions::rewards::LeaderboardBoards>(services->store,
                                                                         services->scheduler, clock);
-  registry.keep(boards);
+  registry.on_stop([boards] { boards->stop(); });  // which also keeps them
   register_leaderboard_trigger(*services, boards);
   register_leaderboard_profile_trigger(*services, boards, clock);
   owned.add_departure_hook(leave_leaderboards(services->store, boards));

@@ -74,6 +74,10 @@ Result<Document> read_document(quorvel::sqlite::Connection& db, std::string_view
   }
   const auto stored_bytes = statement.text_view(0).size();
   auto document = read_row(at, statement, 0);
+  if (document && decoded != nullptr && stored_bytes >= DecodedDocuments::kMinStoredBytes) {
+    document->encoded = std::make_shared<const EncodedData>(
+        EncodedData{document->data, std::string(statement.text_view(0))});
+  }
   statement.reset();
   if (!document) {
     log.report(at);

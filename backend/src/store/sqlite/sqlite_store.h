@@ -86,6 +86,8 @@ class SqliteStore final : public Store {
   void notice_external_commits();
   void notify_external();
   void run_group(std::vector<Pending>& group, std::vector<OutboxUpdate>& updates);
+  // Whether the next COMMIT waits for the disk (synchronous=FULL) or not (NORMAL).
+  void set_flushing(bool flush);
   // Applies one commit inside a savepoint of the group's transaction.
   Outcome apply(const CommitRequest& request);
   Status apply_write_row(const Write& write, const CommitRequest& request, CommitResult& result,
@@ -102,6 +104,7 @@ class SqliteStore final : public Store {
   std::int64_t last_sequence_ = 0;
   std::int64_t last_commit_micros_ = 0;
   std::int64_t seen_data_version_ = 0;
+  bool flushing_ = true;  // the connection opens with synchronous=FULL
 
   std::mutex queue_mutex_;
   std::condition_variable queue_ready_;

@@ -96,7 +96,12 @@ void SqliteStore::run_group(std::vector<Pending>& group, std::vector<OutboxUpdat
   auto saved_sequence = last_sequence_;
   Status failure;
   bool external = false;
+  // Flushed to the disk at COMMIT unless every commit of the group may be lost in a power cut.
+  const bool flush =
+      !updates.empty() || std::any_of(group.begin(), group.end(),
+                                      [](const Pending& p) { return !p.request.rebuildable; });
   try {
+    set_flushing(flush);
     writer_db_->exec("BEGIN IMMEDIATE");
     // Another process may have committed since this one last looked: continue its sequence.
     external = catch_up_with_other_writers();
@@ -134,6 +139,13 @@ void SqliteStore::run_group(std::vector<Pending>& group, std::vector<OutboxUpdat
     }
     group[i].done(std::move(outcomes[i].result));
   }
+}
+
+void SqliteStore::set_flushing(bool flush) {
+  if (flush == flushing_) return;
+  // Throws when it cannot: the group then fails rather than commit unflushed.
+  writer_db_->exec(flush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  flushing_ = flush;
 }
 
 SqliteStore::Outcome SqliteStore::apply(const CommitRequest& request) {
@@ -213,6 +225,11 @@ Status SqliteStore::apply_write_row(const Write& write, const CommitRequest& req
                    result.sequence);
       changes.records_trigger_events = true;
     }
+  }
+  change.after.encoded.reset();  // copied from the document before, if at all
+  if (change.after.exists && encoded.size() >= DecodedDocuments::kMinStoredBytes) {
+    change.after.encoded = std::make_shared<const EncodedData>(
+        EncodedData{change.after.data, std::move(checked->encoded_after)});
   }
   cache_.put(change.after);
   result.writes.push_back({write.path.text, result.commit_time, result.sequence});
