@@ -34,11 +34,12 @@ using functions::Documents;
 using nlohmann::json;
 using testing::kDay;
 
+constexpr std::int64_t kMinute = 60;
 constexpr std::int64_t kHour = 3600;
 // Sunday 17 March 2030, 17:46:40 UTC: far from the machine's clock.
 constexpr std::int64_t kNow = 1'900'000'000;
 // The Monday after, 18:30 UTC.
-constexpr std::int64_t kMonday1830 = 1'899'936'000 + kDay + (18 * kHour) + (30 * 60);
+constexpr std::int64_t kMonday1830 = 1'899'936'000 + kDay + (18 * kHour) + (30 * kMinute);
 
 // What a server process holds: the store, the scheduler on the platform database, the engine
 // with its generation task, and the weekly job, all on the test's clock.

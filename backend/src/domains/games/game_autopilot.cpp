@@ -20,7 +20,7 @@ namespace {
 
 using store::Map;
 
-constexpr std::int64_t kDaySeconds = 24 * 3600;
+constexpr std::int64_t kDaySeconds = std::int64_t{24} * 3600;
 // 1970-01-01 was a Thursday.
 constexpr std::int64_t kEpochWeekday = 4;
 
@@ -80,7 +80,7 @@ Result<std::string> file_schedule(store::Store& store, const CreateGame& first) 
       first.org_id + "\n" + first.creator_uid + "\n" + type_name(first.type) + "\n" + first.theme +
       "\n" + std::to_string(first.scheduled_at) + "\n" + std::to_string(first.question_count));
   std::array<char, 20> id_text{};
-  std::snprintf(id_text.data(), id_text.size(), "w%016" PRIx64, hash);
+  (void)std::snprintf(id_text.data(), id_text.size(), "w%016" PRIx64, hash);
   const std::string id = id_text.data();
   ASSIGN_OR_RETURN(const auto path, store::parse_path(schedule_path(first.org_id, id)));
   const auto slot = slot_of(first.scheduled_at);
