@@ -1,6 +1,15 @@
 // Events, challenges, games, predictions and contests: what other areas and the app use.
 export { activitiesArea } from './area';
 export { createGame } from './games/services/gameService';
+export { useActiveGameSchedules } from './games/hooks/useGameSchedules';
+export {
+  scheduleRecurrence,
+  scheduleTheme,
+  scheduleTitle,
+  stopGameSchedule,
+  weeklyHint,
+  type GameSchedule,
+} from './games/services/gameSchedules';
 export {
   defaultSchedule,
   generationLabel,

@@ -1,6 +1,7 @@
 #include "domains/games/game_callables.h"
 
 #include "common/plain_id.h"
+#include "domains/games/game_autopilot.h"
 #include "store/map_fields.h"
 
 #include <nlohmann/json.hpp>
@@ -89,17 +90,27 @@ Result<json> create_game(store::Store& store, GameEngine& engine, jobs::Schedule
   const auto automatic = data.value("autoStartEnabled", json(true));
   if (!automatic.is_boolean())
     return Status{Code::kInvalidArgument, "autoStartEnabled : oui ou non."};
-  ASSIGN_OR_RETURN(const auto game_id, engine.create({.org_id = org_id,
-                                                      .creator_uid = caller_uid(context),
-                                                      .type = type,
-                                                      .scheduled_at = *scheduled_at,
-                                                      .theme = theme,
-                                                      .question_count = count.get<int>(),
-                                                      .auto_start = automatic.get<bool>(),
-                                                      .min_players = minimum.get<int>()}));
-  scheduler.schedule(kGenerateTask, now_seconds(), {{"orgId", org_id}, {"gameId", game_id}},
-                     std::string(kGenerateTask) + ":" + org_id + "/" + game_id);
-  return json{{"gameId", game_id}};
+  const auto weekly = data.value("weekly", json(false));
+  if (!weekly.is_boolean()) return Status{Code::kInvalidArgument, "weekly : oui ou non."};
+  CreateGame request{.org_id = org_id,
+                     .creator_uid = caller_uid(context),
+                     .type = type,
+                     .scheduled_at = *scheduled_at,
+                     .theme = theme,
+                     .question_count = count.get<int>(),
+                     .auto_start = automatic.get<bool>(),
+                     .min_players = minimum.get<int>()};
+  json answer = json::object();
+  if (weekly.get<bool>()) {
+    // The theme is checked by creating the game: an unknown one must not leave a schedule.
+    if (!engine.knows_theme(type, theme)) return Status{Code::kInvalidArgument, "Thème inconnu."};
+    ASSIGN_OR_RETURN(request.schedule_id, file_schedule(store, request));
+    request.source = "autopilot";
+    answer["scheduleId"] = request.schedule_id;
+  }
+  ASSIGN_OR_RETURN(answer["gameId"],
+                   create_and_generate(engine, scheduler, request, now_seconds()));
+  return answer;
 }
 
 using GameAction = Status (GameEngine::*)(const std::string&, const std::string&,
@@ -183,6 +194,18 @@ void register_game_callables(functions::CallableRegistry& callables, store::Stor
                   RETURN_IF_ERROR(require_organiser(store, org_id, caller_uid(context)));
                   ASSIGN_OR_RETURN(const auto game_id, game_id_of(data));
                   RETURN_IF_ERROR(engine.open_lobby(org_id, game_id));
+                  return json::object();
+                });
+  callables.add("stopGameSchedule", Access::kSignedIn,
+                [&store](const CallContext& context, const json& data) -> Result<json> {
+                  ASSIGN_OR_RETURN(const auto org_id, caller_org(context, data));
+                  RETURN_IF_ERROR(require_organiser(store, org_id, caller_uid(context)));
+                  ASSIGN_OR_RETURN(const auto schedule_id,
+                                   functions::required_string(data, "scheduleId", 64));
+                  if (!is_plain_id(schedule_id, 64)) {
+                    return Status{Code::kInvalidArgument, "Identifiant de programmation invalide."};
+                  }
+                  RETURN_IF_ERROR(stop_schedule(store, org_id, schedule_id, caller_uid(context)));
                   return json::object();
                 });
   callables.add("startBlindTestGame", Access::kSignedIn,

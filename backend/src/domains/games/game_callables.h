@@ -1,7 +1,7 @@
-// The games' callables: scheduling (administrators and managers), registration, the lobby
-// (join with the fee, leave with the refund), opening the lobby and starting (administrators
-// and managers). Each checks that the payload's organisation is the caller's and is safe to
-// call again after a lost answer.
+// The games' callables: scheduling, once or weekly, and stopping a weekly schedule (administrators
+// and managers), registration, the lobby (join with the fee, leave with the refund), opening the
+// lobby and starting (administrators and managers). Each checks that the payload's organisation is
+// the caller's and is safe to call again after a lost answer.
 #pragma once
 
 #include "domains/games/game_engine.h"

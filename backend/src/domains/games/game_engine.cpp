@@ -150,6 +150,14 @@ std::shared_ptr<std::mutex> GameEngine::lock_of(const std::string& org_id,
 
 // ---- creation and generation ----
 
+bool GameEngine::knows_theme(GameType type, const std::string& theme) const {
+  const auto themes =
+      type == GameType::kLiveQuiz ? content_->quiz_themes() : content_->music_themes();
+  return std::any_of(themes.begin(), themes.end(), [&](const ThemeLabel& known) {
+    return known.key == theme || known.label == theme;
+  });
+}
+
 Result<std::string> GameEngine::create(const CreateGame& request) {
   const bool quiz = request.type == GameType::kLiveQuiz;
   std::string theme_label;
@@ -158,12 +166,15 @@ Result<std::string> GameEngine::create(const CreateGame& request) {
   }
   if (theme_label.empty()) return fail(Code::kInvalidArgument, "Thème inconnu.");
   // The same request from the same member gives the same game, so that a retried call does not
-  // schedule it twice.
+  // schedule it twice; a weekly schedule's occurrence is named by the schedule and its time.
   const std::string id =
-      "g" + hex(stable_hash(request.org_id + "\n" + request.creator_uid + "\n" +
-                            (quiz ? "quiz" : "blindtest") + "\n" + request.theme + "\n" +
-                            std::to_string(request.scheduled_at) + "\n" +
-                            std::to_string(request.question_count)));
+      request.schedule_id.empty()
+          ? "g" + hex(stable_hash(request.org_id + "\n" + request.creator_uid + "\n" +
+                                  (quiz ? "quiz" : "blindtest") + "\n" + request.theme + "\n" +
+                                  std::to_string(request.scheduled_at) + "\n" +
+                                  std::to_string(request.question_count)))
+          : "g" + hex(stable_hash(request.org_id + "\nweekly\n" + request.schedule_id + "\n" +
+                                  std::to_string(request.scheduled_at)));
   ASSIGN_OR_RETURN(const auto path, at(game_path(request.org_id, id)));
   const Map config = {{"theme", quiz ? theme_label : request.theme},
                       {"questionCount", request.question_count},
@@ -195,6 +206,7 @@ Result<std::string> GameEngine::create(const CreateGame& request) {
     game["revealedAnswers"] = Map{};
   }
   if (!request.source.empty()) game["source"] = request.source;
+  if (!request.schedule_id.empty()) game["scheduleId"] = request.schedule_id;
   auto created = store_.commit_and_wait({.writes = {store::create_write(path, std::move(game))}});
   if (!created.ok() && created.status().code() != Code::kAlreadyExists) return created.status();
   return id;

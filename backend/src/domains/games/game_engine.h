@@ -42,6 +42,9 @@ struct CreateGame {
   int min_players = 8;
   std::int64_t entry_fee = 20;
   std::string source;  // "autopilot" or empty
+  // The weekly schedule the game is an occurrence of (game_autopilot.h): the game's id then comes
+  // from the schedule and the time alone, so that each week has one game whoever creates it.
+  std::string schedule_id;
 };
 
 // Stores a file and returns its download address (the audio extracts); empty when the
@@ -71,8 +74,10 @@ class GameEngine {
   // Told when a game is scheduled and when its lobby opens (none in tools without a scheduler).
   void set_reminders(GameReminders* reminders) { reminders_ = reminders; }
 
-  // Creates the game in `generating` and returns its id. The same request again (a retry)
-  // returns the same game.
+  // Whether the content offers the theme (a key or its label) for this kind of game.
+  [[nodiscard]] bool knows_theme(GameType type, const std::string& theme) const;
+  // Creates the game in `generating` and returns its id. The same request again (a retry), or the
+  // same occurrence of a weekly schedule, returns the same game.
   Result<std::string> create(const CreateGame& request);
   // Draws the questions, writes them, and schedules the game (`scheduled`); safe to run again.
   Status generate(const std::string& org_id, const std::string& game_id);

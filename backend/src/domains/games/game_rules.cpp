@@ -156,6 +156,10 @@ std::vector<DocumentRules> game_rules() {
   const std::string games = kGames;
   return {
       {.pattern = games, .read = any_member, .list = any_member},
+      // Weekly schedules: filed and stopped through the callables only.
+      {.pattern = "orgs/{orgId}/gameSchedules/{scheduleId}",
+       .read = any_member,
+       .list = any_member},
       {.pattern = games + "/players/{uid}",
        .read = any_member,
        .list = any_member,

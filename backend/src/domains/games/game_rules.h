@@ -7,6 +7,8 @@
 //   refusals carry the words the play screen reads: "already" for a second answer, "time" for an
 //   answer after the window, neither for a question not open yet.
 // - The answers (secret/...), the fees and the history are read by no client.
+// - Weekly schedules (orgs/{orgId}/gameSchedules/{scheduleId}) are read by every member and
+//   written by the backend only (the scheduling callables).
 #pragma once
 
 #include "rules/rules.h"

@@ -128,10 +128,29 @@ Status add_finished(demo::DemoSeed& seed) {
                               {"updatedAt", store::time_value(ended)}});
 }
 
+// A live quiz every Friday at 12:30: the server's first start creates the coming Friday's game
+// (game_autopilot.h).
+Status add_weekly_quiz(demo::DemoSeed& seed) {
+  return seed.create_missing(
+      std::string(demo::kDemoOrgPath) + "/gameSchedules/demo-quiz-vendredi",
+      {{"gameType", "livequiz"},
+       {"theme", "Culture générale"},
+       {"questionCount", 10},
+       {"weekday", 5},
+       {"hour", 12},
+       {"minute", 30},
+       {"minPlayersForAutoStart", 6},
+       {"autoStart", true},
+       {"active", true},
+       {"createdBy", "demo-admin"},
+       {"createdAt", store::time_value(seed.now() - (14 * kSecondsPerDay))}});
+}
+
 }  // namespace
 
 Status add_games_demo(demo::DemoSeed& seed) {
   RETURN_IF_ERROR(add_upcoming(seed));
+  RETURN_IF_ERROR(add_weekly_quiz(seed));
   return add_finished(seed);
 }
 

@@ -1,6 +1,7 @@
 #include "domains/games/games_domain.h"
 
 #include "common/clock.h"
+#include "domains/games/game_autopilot.h"
 #include "domains/games/game_callables.h"
 #include "domains/games/game_clock.h"
 #include "domains/games/game_engine.h"
@@ -21,11 +22,13 @@ std::int64_t now_ms() { return epoch_micros() / 1000; }
 struct GamesRuntime {
   games::GameEngine engine;
   games::GameReminders reminders;
+  games::GameAutopilot autopilot;
   std::unique_ptr<games::GameClock> clock;
 
   GamesRuntime(DomainServices& services)
       : engine(services.store, games::shipped_content(), services.save_stored_file, now_ms),
-        reminders(services.store, services.scheduler, now_ms) {}
+        reminders(services.store, services.scheduler, now_ms),
+        autopilot(services.store, engine, services.scheduler, now_ms) {}
 };
 
 Status advance_from_task(games::GameEngine& engine, const nlohmann::json& payload) {
@@ -99,6 +102,7 @@ void register_games(DomainRegistry& registry) {
                           std::int64_t due_ms) { clock->wake_at(org_id, game_id, due_ms); });
   engine->set_reminders(&runtime->reminders);
   runtime->reminders.register_task();
+  runtime->autopilot.register_tasks();
   services->scheduler.on(games::kAdvanceTask, [engine](const nlohmann::json& payload) {
     return advance_from_task(*engine, payload);
   });

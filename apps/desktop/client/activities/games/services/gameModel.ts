@@ -226,14 +226,18 @@ export function timeUntil(target: Date | null, now: Date): string {
   return `${minutes} min`;
 }
 
-const WEEKDAYS = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'];
+export const WEEKDAYS = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'];
+
+/** "Tous les lundis à 18h30" (or "à 18h" on the hour): the weekday and local time of `at`. */
+export function weeklyLabel(at: Date): string {
+  const minutes = at.getMinutes();
+  return `Tous les ${WEEKDAYS[at.getDay()]}s à ${at.getHours()}h${minutes ? String(minutes).padStart(2, '0') : ''}`;
+}
 
 /** "Tous les lundis à 18h30" for weekly games. */
 export function recurrenceOf(game: Game): string | null {
   if (game.source !== 'autopilot' || !game.scheduledAt) return null;
-  const at = game.scheduledAt;
-  const minutes = at.getMinutes();
-  return `Tous les ${WEEKDAYS[at.getDay()]}s à ${at.getHours()}h${minutes ? String(minutes).padStart(2, '0') : ''}`;
+  return weeklyLabel(game.scheduledAt);
 }
 
 /** The games the tab lists: no cancelled ones, no unfinished preparations for members, no stale ones. */

@@ -290,6 +290,8 @@ export interface CreateGameInput {
   questionCount: number;
   autoStartEnabled: boolean;
   minPlayers: number;
+  /** Also files a weekly schedule: a game on the same weekday and time every week. */
+  weekly?: boolean;
 }
 
 export async function createGame(orgId: OrgId, input: CreateGameInput): Promise<string> {
@@ -304,6 +306,7 @@ export async function createGame(orgId: OrgId, input: CreateGameInput): Promise<
       config: { theme: input.theme, questionCount: input.questionCount },
       autoStartEnabled: input.autoStartEnabled,
       minPlayers: input.minPlayers,
+      ...(input.weekly ? { weekly: true } : {}),
     }),
   );
   return result.data.gameId;

@@ -7,6 +7,7 @@ import { ActionsMenu, type ActionKey } from './ActionsMenu';
 import { FlashMoodForm } from './FlashMoodForm';
 import { FlashMoodResults } from './FlashMoodResults';
 import { GameScheduleForm } from './GameScheduleForm';
+import { WeeklyGameSchedules } from './WeeklyGameSchedules';
 
 type Filter = 'running' | 'ended';
 
@@ -117,7 +118,10 @@ export function ActionsPage() {
       ) : action === 'zerezuzor-history' ? (
         <History />
       ) : (
-        <GameScheduleForm key={`${action}-${formKey}`} kind={action} />
+        <div className="space-y-6">
+          <GameScheduleForm key={`${action}-${formKey}`} kind={action} />
+          <WeeklyGameSchedules />
+        </div>
       )}
     </div>
   );

@@ -12,6 +12,7 @@ import {
   SCHEDULE_MUSIC_THEMES,
   scheduledMoment,
   watchGameGeneration,
+  weeklyHint,
   type GameKind,
 } from '../../../activities';
 
@@ -97,6 +98,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
   const [time, setTime] = useState(() => defaultSchedule(new Date()).time);
   const [minPlayers, setMinPlayers] = useState(8);
   const [autoStart, setAutoStart] = useState(true);
+  const [weekly, setWeekly] = useState(false);
   const [phase, setPhase] = useState<Phase>({ kind: 'editing' });
 
   const submit = async (event: FormEvent) => {
@@ -118,6 +120,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
         questionCount,
         autoStartEnabled: autoStart,
         minPlayers,
+        weekly,
       });
     } catch (failure) {
       console.error('[GameScheduleForm] creation failed:', failure);
@@ -171,6 +174,7 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
 
   const creating = phase.kind === 'creating';
   const message = phase.kind === 'editing' ? phase.message : undefined;
+  const firstGame = date && time ? new Date(`${date}T${time}`) : null;
   return (
     <form
       onSubmit={(event) => void submit(event)}
@@ -244,6 +248,24 @@ export function GameScheduleForm({ kind }: { kind: GameKind }) {
           className="peer sr-only"
         />
         <SwitchTrack on={autoStart} onColor={look.strong} />
+      </label>
+      <label className="flex cursor-pointer items-center justify-between gap-4 rounded-xl border border-border p-3">
+        <span>
+          <span className="block text-sm font-semibold text-foreground">
+            Répéter chaque semaine
+          </span>
+          <span className="block text-xs text-muted-foreground">
+            {weeklyHint(firstGame && !Number.isNaN(firstGame.getTime()) ? firstGame : null)}
+          </span>
+        </span>
+        <input
+          type="checkbox"
+          role="switch"
+          checked={weekly}
+          onChange={(event) => setWeekly(event.target.checked)}
+          className="peer sr-only"
+        />
+        <SwitchTrack on={weekly} onColor={look.strong} />
       </label>
       {message && (
         <p
