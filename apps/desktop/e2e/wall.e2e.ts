@@ -303,5 +303,7 @@ describe('mood wall', () => {
       await cards.getByRole('button', { name: "Agrandir l'image" }).first().waitFor();
       await saveScreenshot(page, `radezave-cards-${theme}`);
     },
+    // Two accessibility scans of long pages: close to a minute when the machine is busy.
+    180_000,
   );
 });
