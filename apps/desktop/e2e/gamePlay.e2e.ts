@@ -3,28 +3,17 @@
 // (paying the fee), the administrator starts, both answer every question on their own screen,
 // and both see the same final ranking with the prizes paid. Screenshots of the form, the lobby, a
 // question, its reveal and the results, one player in each theme.
-import type { Locator, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { seriousAccessibilityFindings } from './support/accessibility';
 import { demoAccounts, useDemo } from './support/demo';
+import { fillMoment } from './support/gameSchedule';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
 import { closeCelebration, dismissCelebrations } from './support/wallet';
 
 const GAME_TIMEOUT = 300_000;
-
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** Types a local date and time into the scheduling form's two fields. */
-async function fillMoment(form: Locator, at: Date): Promise<void> {
-  await form
-    .getByLabel('Date', { exact: true })
-    .fill(`${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`);
-  await form
-    .getByLabel('Heure', { exact: true })
-    .fill(`${pad(at.getHours())}:${pad(at.getMinutes())}`);
-}
 
 /** Answers every question it is shown with option `choice` until the results are on screen. */
 async function playToResults(page: Page, choice: number, shots: string): Promise<void> {

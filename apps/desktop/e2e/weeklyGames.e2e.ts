@@ -1,32 +1,21 @@
 // Weekly games: the demo's Friday quiz is listed on the actions page and its game is on the Jeux
 // tab from the server's first start; the administrator files a weekly quiz from the actions page,
 // sees its card marked as recurring on the Jeux tab, then stops the schedule.
-import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 
 import { seriousAccessibilityFindings } from './support/accessibility';
 import { demoAccounts, useDemo } from './support/demo';
+import { fillMoment, pad } from './support/gameSchedule';
 import { saveScreenshot } from './support/screenshots';
 import { newPage, signIn } from './support/session';
 import { closeCelebration } from './support/wallet';
 
 const WEEKDAYS = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'];
-const pad = (n: number) => String(n).padStart(2, '0');
 
 /** "Tous les lundis à 18h30": how the page says a weekly moment, in the browser's local time. */
 function everyWeek(at: Date): string {
   const minutes = at.getMinutes() ? pad(at.getMinutes()) : '';
   return `Tous les ${WEEKDAYS[at.getDay()]}s à ${at.getHours()}h${minutes}`;
-}
-
-/** Types a local date and time into the scheduling form's two fields. */
-async function fillMoment(form: Locator, at: Date): Promise<void> {
-  await form
-    .getByLabel('Date', { exact: true })
-    .fill(`${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`);
-  await form
-    .getByLabel('Heure', { exact: true })
-    .fill(`${pad(at.getHours())}:${pad(at.getMinutes())}`);
 }
 
 describe('weekly games', () => {
