@@ -119,8 +119,8 @@ class GameAutopilotTest : public ::testing::Test {
   Documents documents() { return Documents(*process_->store); }
 
   // The organisation's games, by id.
-  std::map<std::string, json> games() {
-    auto listed = documents().list("orgs/o1/addons/blindtest/games");
+  std::map<std::string, json> games(const std::string& org_id = "o1") {
+    auto listed = documents().list("orgs/" + org_id + "/addons/blindtest/games");
     EXPECT_TRUE(listed.ok());
     std::map<std::string, json> found;
     if (!listed.ok()) return found;
@@ -176,7 +176,10 @@ TEST_F(GameAutopilotTest, EachActiveScheduleGetsItsNextGameOnceWhateverRunsTheJo
       documents()
           .commit(json::array(
               {functions::set_write("orgs/o1/gameSchedules/weekly", schedule(1, 18, 30, true)),
-               functions::set_write("orgs/o1/gameSchedules/stopped", schedule(2, 12, 0, false))}))
+               functions::set_write("orgs/o1/gameSchedules/stopped", schedule(2, 12, 0, false)),
+               // A suspended organisation's schedule waits.
+               functions::set_write("orgs/o2", {{"name", "Fermée"}, {"isActive", false}}),
+               functions::set_write("orgs/o2/gameSchedules/weekly", schedule(1, 18, 30, true))}))
           .ok());
   // At start-up, then twice at once, then after a restart an hour later.
   run_at(kNow);
@@ -188,6 +191,7 @@ TEST_F(GameAutopilotTest, EachActiveScheduleGetsItsNextGameOnceWhateverRunsTheJo
   }
   restart_at(kNow + kHour);
   run_at(kNow + kHour);
+  EXPECT_TRUE(games("o2").empty());
   auto found = games();
   ASSERT_EQ(found.size(), 1U);
   const auto [first_id, first] = *found.begin();

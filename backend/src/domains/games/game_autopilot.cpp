@@ -170,6 +170,8 @@ Result<int> GameAutopilot::run() {
   ASSIGN_OR_RETURN(const auto orgs, store_.query(store::Query{.collection = orgs_at}));
   int looked_after = 0;
   for (const auto& org : orgs) {
+    // A suspended organisation's members cannot play: its weekly games wait for it to return.
+    if (!store::is_active(org.data.get())) continue;
     const std::string org_id(org.id());
     ASSIGN_OR_RETURN(const auto schedules_at,
                      store::parse_path("orgs/" + org_id + "/gameSchedules"));
