@@ -20,7 +20,6 @@ namespace {
 
 using store::Map;
 
-constexpr std::int64_t kDaySeconds = std::int64_t{24} * 3600;
 // 1970-01-01 was a Thursday.
 constexpr std::int64_t kEpochWeekday = 4;
 
@@ -54,18 +53,18 @@ CreateGame occurrence_of(const std::string& org_id, const std::string& schedule_
 }  // namespace
 
 WeeklySlot slot_of(std::int64_t at) {
-  const auto day = floor_div(at, kDaySeconds);
-  const auto second_of_day = at - (day * kDaySeconds);
+  const auto day = floor_div(at, kSecondsPerDay);
+  const auto second_of_day = at - (day * kSecondsPerDay);
   return {.weekday = static_cast<int>(((day + kEpochWeekday) % 7 + 7) % 7),
           .hour = static_cast<int>(second_of_day / 3600),
           .minute = static_cast<int>((second_of_day % 3600) / 60)};
 }
 
 std::int64_t next_occurrence(const WeeklySlot& slot, std::int64_t after) {
-  const auto day = floor_div(after, kDaySeconds);
+  const auto day = floor_div(after, kSecondsPerDay);
   const auto weekday = ((day + kEpochWeekday) % 7 + 7) % 7;
   const auto ahead = (slot.weekday - weekday + 7) % 7;
-  auto at = ((day + ahead) * kDaySeconds) + (std::int64_t{slot.hour} * 3600) +
+  auto at = ((day + ahead) * kSecondsPerDay) + (std::int64_t{slot.hour} * 3600) +
             (std::int64_t{slot.minute} * 60);
   if (at <= after) at += kWeekSeconds;
   return at;

@@ -16,6 +16,7 @@
 // has enough.
 #pragma once
 
+#include "common/clock.h"
 #include "common/status.h"
 #include "domains/games/game_engine.h"
 #include "jobs/scheduler.h"
@@ -30,7 +31,7 @@ namespace quorvel::domains::games {
 inline constexpr const char* kAutopilotTask = "games.autopilot";
 inline constexpr const char* kAutopilotStartupTask = "games.autopilot-startup";
 inline constexpr std::int64_t kAutopilotIntervalSeconds = 3600;
-inline constexpr std::int64_t kWeekSeconds = std::int64_t{7} * 24 * 3600;
+inline constexpr std::int64_t kWeekSeconds = 7 * kSecondsPerDay;
 // A moment closer than this is too late to schedule (as for the scheduling form): such an
 // occurrence gives way to the next week's.
 inline constexpr std::int64_t kMinimumLeadSeconds = 60;
