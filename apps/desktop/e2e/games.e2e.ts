@@ -19,7 +19,8 @@ describe('games of the demo member', () => {
     await page.goto(`${demo.backend.url}/dashboard?tab=games`);
     const card = page.getByTestId('game-card').filter({ hasText: 'Années 80' });
     await card.waitFor({ timeout: 30_000 });
-    expect(await card.innerText()).toContain('Inscrit');
+    // The member's registration arrives with its own snapshot, after the card.
+    await expect.poll(() => card.innerText(), { timeout: 15_000 }).toContain('Inscrit');
     await saveScreenshot(page, `games-tab-${theme}`);
 
     await card.click();
