@@ -93,7 +93,7 @@ std::optional<std::string> family_of(const Exposition& exposition, const std::st
   if (exposition.types.contains(name)) return name;
   for (const std::string_view suffix : {"_bucket", "_sum", "_count"}) {
     if (!name.ends_with(suffix)) continue;
-    const std::string base = name.substr(0, name.size() - suffix.size());
+    std::string base = name.substr(0, name.size() - suffix.size());
     const auto type = exposition.types.find(base);
     if (type != exposition.types.end() && type->second == "histogram") return base;
   }
