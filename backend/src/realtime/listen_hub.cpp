@@ -1,5 +1,4 @@
 #include "realtime/listen_hub.h"
-
 #include "metrics/server_metrics.h"
 #include "store/value_codec.h"
 
@@ -67,9 +66,9 @@ ListenHub::~ListenHub() {
   thread_.join();
   std::size_t subscriptions = 0;
   for (const auto& [key, target] : targets_) subscriptions += target->subscribers.size();
-  auto& metrics = metrics::server_metrics();
-  metrics.listen_targets().add(-static_cast<std::int64_t>(targets_.size()));
-  metrics.listen_subscriptions().add(-static_cast<std::int64_t>(subscriptions));
+  auto& gauges = metrics::server_metrics();
+  gauges.listen_targets().add(-static_cast<std::int64_t>(targets_.size()));
+  gauges.listen_subscriptions().add(-static_cast<std::int64_t>(subscriptions));
 }
 
 void ListenHub::attach() {
