@@ -1,10 +1,13 @@
 // quorvel-server: the Quorvel backend. `serve` runs the HTTP server.
 #include "admin/commands.h"
 #include "admin/platform.h"
+#include "metrics/server_metrics.h"
+#include "metrics/store_metrics.h"
 #include "net/cors.h"
 #include "net/document_service.h"
 #include "net/http_server.h"
 #include "net/io_lanes.h"
+#include "net/operations_api.h"
 #include "storage/object_store.h"
 #include "storage/storage_api.h"
 
@@ -41,7 +44,16 @@ void raise_descriptor_limit() {
   }
 }
 
+// The token that opens /metrics to remote scrapers; from the environment only, as a secret
+// on the command line would show in the process list.
+std::string metrics_token_from_environment() {
+  const char* token = std::getenv("QUORVEL_METRICS_TOKEN");  // NOLINT(concurrency-mt-unsafe)
+  return token == nullptr ? std::string() : std::string(token);
+}
+
 int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir) {
+  // Created now, so that the process's start time is its own.
+  quorvel::metrics::server_metrics();
   raise_descriptor_limit();
   auto platform =
       quorvel::admin::Platform::open(quorvel::admin::PlatformSettings::from_environment(data_dir));
@@ -85,6 +97,19 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
         return quorvel::storage::public_url_from_environment().value_or("") + "/v1/storage/o/" +
                encoded + "?token=" + object->download_token;
       });
+  auto& store = (*documents)->store();
+  quorvel::net::OperationsApi operations({
+      .readiness = {{"store",
+                     [&store] {
+                       // A document nobody writes: reading it still asks the database.
+                       return store.get("server/readiness").status();
+                     }},
+                    {"platform-database", [&p = *platform.value()] { return p.check_database(); }}},
+      .refresh_metrics = [&store] { quorvel::metrics::measure_trigger_outbox(store); },
+      .metrics_token = metrics_token_from_environment(),
+      .trusted_proxies = config.trusted_proxies,
+  });
+  operations.install(server);
   platform.value()->add_routes(server);
   (*documents)->install(server);
   file_api.install(server);
@@ -93,6 +118,7 @@ int serve(const quorvel::net::ServerConfig& config, const std::string& data_dir)
   signals.async_wait([&](const boost::system::error_code& error, int signal) {
     if (error) return;
     spdlog::info("signal {} received, stopping", signal);
+    operations.begin_shutdown();
     server.stop();
     io.stop();
   });

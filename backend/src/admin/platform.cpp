@@ -116,6 +116,19 @@ void Platform::stop() {
   if (delivery_) delivery_->stop();
 }
 
+Status Platform::check_database() {
+  try {
+    const auto lock = db_->lock();
+    // The scheduler's table: reads one row at most, through its primary key.
+    auto row = db_->prepare("SELECT id FROM jobs LIMIT 1");
+    row.step();
+    return Status::Ok();
+  } catch (const sqlite::Error& failure) {
+    return Status{Code::kUnavailable,
+                  std::string("Base de données de la plateforme inaccessible : ") + failure.what()};
+  }
+}
+
 void Platform::register_domains(
     store::Store& store, store::TriggerRegistry& triggers,
     std::function<Status(const std::string&)> remove_stored_files,

@@ -86,6 +86,9 @@ class Platform {
   // Stops the background workers (also done on destruction); call before the store closes.
   void stop();
 
+  // Whether the platform database answers a read (for the readiness check): cheap, no scan.
+  [[nodiscard]] Status check_database();
+
   // Registers the endpoints (accounts, pages, callables) and starts the background workers
   // (mail delivery, scheduler), which stop when the platform is destroyed.
   void add_routes(net::HttpServer& server);

@@ -1,6 +1,7 @@
 #include "jobs/scheduler.h"
 
 #include "common/clock.h"
+#include "metrics/server_metrics.h"
 
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
@@ -105,9 +106,13 @@ int Scheduler::run_due(std::int64_t now) {
       }
     }
     const int attempts = task.attempts + 1;
+    const bool settled = outcome.ok() || attempts >= kMaxTaskAttempts;
+    metrics::server_metrics().record_job_run(outcome.ok() ? metrics::JobOutcome::kSucceeded
+                                             : settled    ? metrics::JobOutcome::kFailed
+                                                          : metrics::JobOutcome::kRetried);
     const auto finished = epoch_seconds();
     sqlite::Transaction transaction(*db_);
-    if (outcome.ok() || attempts >= kMaxTaskAttempts) {
+    if (settled) {
       if (!outcome.ok()) {
         spdlog::error("task {} ({}) failed for good: {}", task.id, task.kind, outcome.message());
       }

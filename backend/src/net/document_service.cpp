@@ -1,6 +1,7 @@
 #include "net/document_service.h"
 
 #include "domains/registry.h"
+#include "metrics/store_metrics.h"
 #include "net/request_caller.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@ Result<std::unique_ptr<DocumentService>> DocumentService::open(
     const auth::AccessSignals& signals) {
   auto store = store::open_sqlite_store({data_dir, domains::indexed_fields()});
   if (!store.ok()) return store.status();
-  return std::unique_ptr<DocumentService>(
-      new DocumentService(std::move(*store), verifier, signals));
+  return std::unique_ptr<DocumentService>(new DocumentService(
+      std::make_unique<metrics::MeteredStore>(std::move(*store)), verifier, signals));
 }
 
 DocumentService::DocumentService(std::unique_ptr<store::Store> store,

@@ -1,5 +1,6 @@
 #include "net/http_server.h"
 
+#include "metrics/server_metrics.h"
 #include "net/cors.h"
 #include "net/io_lanes.h"
 #include "net/static_files.h"
@@ -67,6 +68,15 @@ std::string busy_answer(ConnectionSlots::Refusal refusal) {
   return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
          "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Counts an answer in the server's metrics, with the time since its request's head was read.
+void record_answer(const http::Request& request, http::status status, Clock::time_point started) {
+  const std::chrono::duration<double> took = Clock::now() - started;
+  metrics::server_metrics().record_request(request.target(), static_cast<unsigned>(status),
+                                           took.count());
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -193,7 +203,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   // Answers a request that is refused before its body is read, then the connection is closed.
   asio::awaitable<void> write_refusal(beast::tcp_stream& stream, const http::Request& header,
                                       http::status status, std::string_view code,
-                                      std::string_view message) const {
+                                      std::string_view message, Clock::time_point started) const {
     auto response =
         http::make_json_response(header, status,
                                  R"({"error":{"code":")" + std::string(code) + R"(","message":")" +
@@ -203,6 +213,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
       add_cors_headers(header, response);
     }
     response.keep_alive(false);
+    record_answer(header, status, started);
     co_await http::async_write(stream, response, asio::use_awaitable);
   }
 
@@ -281,9 +292,10 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         boost::system::error_code read_error;
         co_await http::async_read_header(stream, buffer, parser,
                                          asio::redirect_error(asio::use_awaitable, read_error));
+        const auto started = Clock::now();
         if (read_error == http::error::body_limit) {
           co_await write_refusal(stream, parser.get(), http::status::payload_too_large,
-                                 "invalid-argument", "Requête trop volumineuse.");
+                                 "invalid-argument", "Requête trop volumineuse.", started);
           break;
         }
         if (read_error) throw boost::system::system_error(read_error);
@@ -294,7 +306,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
           if (verdict.refusal != ConnectionSlots::Refusal::kNone) {
             if (verdict.first_for_address) log_address_full(client);
             co_await write_refusal(stream, parser.get(), http::status::service_unavailable,
-                                   "unavailable", busy_message(verdict.refusal));
+                                   "unavailable", busy_message(verdict.refusal), started);
             break;
           }
         }
@@ -302,7 +314,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         Admission admission = admit(parser);
         if (admission.refusal != http::status::ok) {
           co_await write_refusal(stream, parser.get(), admission.refusal, admission.code,
-                                 admission.message);
+                                 admission.message, started);
           break;
         }
         parser.body_limit(admission.body_limit);
@@ -310,7 +322,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
                                   asio::redirect_error(asio::use_awaitable, read_error));
         if (read_error == http::error::body_limit) {
           co_await write_refusal(stream, parser.get(), http::status::payload_too_large,
-                                 "invalid-argument", "Requête trop volumineuse.");
+                                 "invalid-argument", "Requête trop volumineuse.", started);
           break;
         }
         if (read_error) throw boost::system::system_error(read_error);
@@ -331,6 +343,8 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
         }
         http::Response response = co_await answer_checked(request);
         const bool keep_alive = response.keep_alive();
+        // Counted before it is written: a client that has its answer finds it in the metrics.
+        record_answer(request, response.result(), started);
         co_await http::async_write(stream, response, asio::use_awaitable);
         if (!keep_alive) break;
       }

@@ -2,6 +2,7 @@
 
 #include "auth/id_token.h"
 #include "common/clock.h"
+#include "metrics/server_metrics.h"
 #include "net/listen_courier.h"
 #include "net/listen_message.h"
 
@@ -56,6 +57,7 @@ class ListenSession : public realtime::Sink,
         expiry_timer_(io) {}
 
   void start(http::Request request) {
+    metrics::server_metrics().websocket_connections().add(1);
     asio::co_spawn(io_, run(std::move(request)),
                    [self = shared_from_this()](const std::exception_ptr& e) {
                      self->finish();
@@ -142,6 +144,7 @@ class ListenSession : public realtime::Sink,
   void finish() {
     if (closed_) return;
     closed_ = true;
+    metrics::server_metrics().websocket_connections().add(-1);
     queue_.clear();
     forget_token();
     set_account(std::nullopt);

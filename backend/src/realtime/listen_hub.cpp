@@ -1,4 +1,5 @@
 #include "realtime/listen_hub.h"
+#include "metrics/server_metrics.h"
 #include "store/value_codec.h"
 
 #include <spdlog/spdlog.h>
@@ -63,6 +64,11 @@ ListenHub::~ListenHub() {
     ready_.notify_one();
   }
   thread_.join();
+  std::size_t subscriptions = 0;
+  for (const auto& [key, target] : targets_) subscriptions += target->subscribers.size();
+  auto& gauges = metrics::server_metrics();
+  gauges.listen_targets().add(-static_cast<std::int64_t>(targets_.size()));
+  gauges.listen_subscriptions().add(-static_cast<std::int64_t>(subscriptions));
 }
 
 void ListenHub::attach() {
@@ -233,8 +239,10 @@ void ListenHub::subscribe(SessionId session, std::weak_ptr<Sink> sink, std::int6
       queries_.add(std::get<store::Query>(target->spec.what), target.get());
     }
     it = targets_.emplace(key, std::move(target)).first;
+    metrics::server_metrics().listen_targets().add(1);
   }
   it->second->subscribers.push_back(subscription);
+  metrics::server_metrics().listen_subscriptions().add(1);
   state.targets[target_id] = key;
   send_to(*it->second, subscription);
 }
@@ -249,9 +257,10 @@ void ListenHub::remove(SessionId session, std::int64_t target_id) {
   auto it = targets_.find(key);
   if (it == targets_.end()) return;
   Target& target = *it->second;
-  std::erase_if(target.subscribers, [&](const Subscription& s) {
+  const auto removed = std::erase_if(target.subscribers, [&](const Subscription& s) {
     return s.session == session && s.target_id == target_id;
   });
+  metrics::server_metrics().listen_subscriptions().add(-static_cast<std::int64_t>(removed));
   if (!target.subscribers.empty()) return;
   if (const auto* path = std::get_if<store::ResourcePath>(&target.spec.what)) {
     by_document_.erase(path->text);
@@ -259,6 +268,7 @@ void ListenHub::remove(SessionId session, std::int64_t target_id) {
     queries_.remove(std::get<store::Query>(target.spec.what), &target);
   }
   targets_.erase(it);
+  metrics::server_metrics().listen_targets().add(-1);
 }
 
 ListenHub::View ListenHub::view_for(Target& target, const std::optional<auth::Caller>& caller) {
