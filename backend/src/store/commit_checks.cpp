@@ -21,8 +21,11 @@ Status check_commit(const CommitRequest& request, const CurrentDocument& current
     }
   }
   if (request.writes.empty() && status.ok()) status = invalid_argument("Aucune écriture.");
-  if (request.writes.size() > kMaxWritesPerCommit) {
+  if (request.authorize && request.writes.size() > kMaxWritesPerCommit) {
     status = invalid_argument("500 écritures au plus par validation.");
+  }
+  if (request.writes.size() > kMaxServerWritesPerCommit) {
+    status = invalid_argument("20 000 écritures au plus par validation.");
   }
   return status;
 }

@@ -31,6 +31,9 @@ struct Write {
 };
 
 constexpr std::size_t kMaxWritesPerCommit = 500;
+// Server code, which no rules judge, may commit more at once: a live game's reveal writes every
+// player's answer and standing together with the game, so that no one sees a half-scored reveal.
+constexpr std::size_t kMaxServerWritesPerCommit = 20000;
 // Field paths of an update, leaves of a merge (kMaxArrayTransformElements is in value.h).
 constexpr std::size_t kMaxFieldsPerWrite = 1000;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 20;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <set>
 
 namespace quorvel::domains::games {
@@ -26,7 +27,6 @@ using store::Map;
 using store::Value;
 namespace rewards = functions::rewards;
 
-constexpr std::size_t kWritesPerCommit = 400;
 constexpr std::size_t kRecentQuestionsKept = 400;
 constexpr std::int64_t kDefaultIntroSeconds = 5;
 
@@ -54,17 +54,10 @@ store::Write delete_write(store::ResourcePath path) {
   return write;
 }
 
-// Commits the writes in commits of a few hundred; the game's own document goes last by the
-// callers' order, so that its status changes only once the rest is written.
+// Commits the writes as one: the game's own document, last by the callers' order, never shows
+// a step whose other writes are missing.
 Status commit_all(store::Store& store, std::vector<store::Write> writes) {
-  for (std::size_t begin = 0; begin < writes.size(); begin += kWritesPerCommit) {
-    store::CommitRequest request;
-    const auto end = std::min(writes.size(), begin + kWritesPerCommit);
-    for (auto i = begin; i < end; ++i) request.writes.push_back(std::move(writes[i]));
-    auto committed = store.commit_and_wait(std::move(request));
-    if (!committed.ok()) return committed.status();
-  }
-  return Status::Ok();
+  return store.commit_and_wait({.writes = std::move(writes)}).status();
 }
 
 struct Member {
@@ -107,6 +100,8 @@ struct GameEngine::Context {
   std::string path;
   std::shared_ptr<const Map> data;
   std::int64_t now_ms = 0;
+  // The answers to the question being revealed, when deciding to reveal it already read them.
+  std::optional<QuestionAnswers> answers;
 
   [[nodiscard]] bool quiz() const { return text(data.get(), "gameType") == "livequiz"; }
   [[nodiscard]] std::int64_t fee() const {
@@ -526,21 +521,21 @@ Status GameEngine::advance_locked(const std::string& org_id, const std::string& 
     if (next.step == Step::kNone) return Status::Ok();
     const auto now = now_ms_();
     const auto timeline = timeline_of(*document.data);
+    std::optional<QuestionAnswers> read;
     if (next.due_ms > now) {
       // A question every player has answered is revealed when it closes: the grace only waits
       // for answers still on their way, and none can come.
       const bool may_reveal_early = next.step == Step::kReveal && timeline.has_value();
       const auto closes = may_reveal_early ? timeline->end_of(next.question) : next.due_ms;
-      bool reveal_now = false;
       if (may_reveal_early && now >= closes) {
-        ASSIGN_OR_RETURN(reveal_now, everyone_answered(document.path, next.question));
+        ASSIGN_OR_RETURN(read, answers_to(document.path, next.question));
       }
-      if (!reveal_now) {
+      if (!read.has_value() || !everyone_answered(*read)) {
         if (wake_up_) wake_up_(org_id, game_id, now < closes ? closes : next.due_ms);
         return Status::Ok();
       }
     }
-    Context game{org_id, game_id, document.path, document.data, now};
+    Context game{org_id, game_id, document.path, document.data, now, std::move(read)};
     const bool in_play = timeline.has_value();
     if (in_play && now - next.due_ms > kMaxCatchUpMs) {
       spdlog::warn("game {}/{} is {} ms behind its timeline: ended with refunds", org_id, game_id,
@@ -668,25 +663,6 @@ Status GameEngine::cancel_step(Context& game, const std::string& reason) {
 
 namespace {
 
-// The game's players and the responses to question `q`: what the reveal marks, and what says
-// whether everyone has answered.
-struct QuestionAnswers {
-  std::vector<store::Document> players;
-  std::vector<store::Document> responses;
-};
-
-Result<QuestionAnswers> answers_to(store::Store& store, const std::string& game_path_text, int q) {
-  ASSIGN_OR_RETURN(const auto players_at, at(game_path_text + "/players"));
-  ASSIGN_OR_RETURN(auto players, store.query(store::Query{.collection = players_at}));
-  ASSIGN_OR_RETURN(const auto responses_at, at(game_path_text + "/responses"));
-  ASSIGN_OR_RETURN(
-      auto responses,
-      store.query(store::Query{
-          .collection = responses_at,
-          .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}}));
-  return QuestionAnswers{std::move(players), std::move(responses)};
-}
-
 Result<store::Array> secret_items(store::Store& store, const std::string& game_path_text) {
   ASSIGN_OR_RETURN(const auto secret, store.get(game_path_text + "/secret/answers"));
   const auto* items = store::field_of(secret.data.get(), "items");
@@ -731,8 +707,24 @@ Status GameEngine::open_question(Context& game, int q) {
       .status();
 }
 
-Result<bool> GameEngine::everyone_answered(const std::string& game_path_text, int q) {
-  ASSIGN_OR_RETURN(const auto read, answers_to(store_, game_path_text, q));
+Result<GameEngine::QuestionAnswers> GameEngine::answers_to(const std::string& game_path_text,
+                                                           int q) {
+  ASSIGN_OR_RETURN(const auto players_at, at(game_path_text + "/players"));
+  ASSIGN_OR_RETURN(const auto responses_at, at(game_path_text + "/responses"));
+  // Read side by side: with a thousand players, each read is a large part of the reveal's delay.
+  auto reading_players = std::async(std::launch::async, [this, &players_at] {
+    return store_.query(store::Query{.collection = players_at});
+  });
+  auto responses = store_.query(store::Query{
+      .collection = responses_at,
+      .filters = {{{"questionIndex"}, store::Filter::Op::kEqual, Value(std::int64_t{q})}}});
+  auto players = reading_players.get();
+  if (!players.ok()) return players.status();
+  if (!responses.ok()) return responses.status();
+  return QuestionAnswers{std::move(players).value(), std::move(responses).value()};
+}
+
+bool GameEngine::everyone_answered(const QuestionAnswers& read) {
   std::set<std::string> answered;
   for (const auto& response : read.responses) answered.insert(text(response.data.get(), "uid"));
   bool anyone_playing = false;
@@ -755,7 +747,10 @@ Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {
       sudden_death ? millis_of(*game.data, "tiebreakerStartMs").value_or(0) : timeline.start_of(q);
   const auto contenders = store::texts_of(game.data.get(), "tiebreakerPlayerIds");
 
-  ASSIGN_OR_RETURN(const auto read, answers_to(store_, game.path, q));
+  if (!game.answers.has_value()) {
+    ASSIGN_OR_RETURN(game.answers, answers_to(game.path, q));
+  }
+  const auto& read = *game.answers;
   const auto& players = read.players;
   const auto& responses = read.responses;
   std::map<std::string, const store::Document*> by_uid;

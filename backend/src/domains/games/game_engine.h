@@ -99,10 +99,17 @@ class GameEngine {
 
  private:
   struct Context;
+  // The game's players and the responses to one question: what the reveal marks, and what says
+  // whether everyone has answered.
+  struct QuestionAnswers {
+    std::vector<store::Document> players;
+    std::vector<store::Document> responses;
+  };
   std::shared_ptr<std::mutex> lock_of(const std::string& org_id, const std::string& game_id);
   Status advance_locked(const std::string& org_id, const std::string& game_id);
-  // Whether every player still in the game has answered normal question `q`.
-  Result<bool> everyone_answered(const std::string& game_path_text, int q);
+  Result<QuestionAnswers> answers_to(const std::string& game_path_text, int q);
+  // Whether every player still in the game has answered: the grace then waits for nothing.
+  static bool everyone_answered(const QuestionAnswers& read);
   Status take_step(Context& game, int step, int question);
 
   Status open_lobby_step(Context& game);
