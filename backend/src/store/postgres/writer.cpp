@@ -1,0 +1,237 @@
+// The PostgreSQL engine's writer thread: queued commits applied in groups, one transaction per
+// group holding the commit state's row lock, each commit in a savepoint of its own; commits of
+// other processes noticed by polling the sequence.
+#include "common/clock.h"
+#include "store/commit_checks.h"
+#include "store/postgres/index_keys.h"
+#include "store/postgres/outbox.h"
+#include "store/postgres/postgres_store.h"
+#include "store/value_codec.h"
+
+#include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace quorvel::store::postgres {
+
+namespace {
+
+constexpr std::size_t kMaxGroup = 1024;
+// How often the writer looks for commits of other processes: observers hear of them within
+// about a second.
+constexpr auto kExternalPollInterval = std::chrono::milliseconds(500);
+
+void roll_back(Connection& db) {
+  try {
+    if (db.alive()) db.exec("ROLLBACK");
+  } catch (const Error& e) {
+    spdlog::warn("rollback failed: {}", e.what());
+  }
+}
+
+}  // namespace
+
+Timestamp PostgresStore::next_commit_time() {
+  last_commit_micros_ = std::max(epoch_micros(), last_commit_micros_ + 1);
+  return Timestamp::from_micros(last_commit_micros_);
+}
+
+void PostgresStore::write_loop() {
+  for (;;) {
+    std::vector<Pending> group;
+    {
+      std::unique_lock lock(queue_mutex_);
+      queue_ready_.wait_until(lock, last_poll_ + kExternalPollInterval,
+                              [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty() && stopping_) return;
+      while (!queue_.empty() && group.size() < kMaxGroup) {
+        group.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+    }
+    if (!group.empty()) {
+      run_group(group);
+    } else if (std::chrono::steady_clock::now() >= last_poll_ + kExternalPollInterval) {
+      notice_external_commits();
+    }
+  }
+}
+
+bool PostgresStore::catch_up_with_other_writers(bool lock) {
+  const auto state =
+      writer_db_->run(lock ? "SELECT sequence, commit_time FROM store_state FOR UPDATE"
+                           : "SELECT sequence, commit_time FROM store_state");
+  last_poll_ = std::chrono::steady_clock::now();
+  if (state.empty()) throw Error("the commit state row is missing");
+  last_commit_micros_ = std::max(last_commit_micros_, state.integer(0, 1));
+  const auto sequence = state.integer(0, 0);
+  if (sequence <= last_sequence_) return false;
+  last_sequence_ = sequence;
+  return true;
+}
+
+void PostgresStore::notice_external_commits() {
+  try {
+    reconnect_writer();
+    if (catch_up_with_other_writers(false)) notify_external();
+  } catch (const Error& e) {
+    last_poll_ = std::chrono::steady_clock::now();
+    spdlog::warn("cannot check for commits of other processes: {}", e.what());
+  }
+}
+
+void PostgresStore::notify_external() {
+  auto changes = std::make_shared<CommittedChanges>();
+  changes->sequence = last_sequence_;
+  changes->commit_time = Timestamp::from_micros(last_commit_micros_);
+  changes->external = true;
+  for (const auto& observer : observers_snapshot()) observer(changes);
+}
+
+void PostgresStore::reconnect_writer() {
+  if (writer_db_->alive()) return;
+  spdlog::warn("the PostgreSQL connection of the store's writer was lost: reconnecting");
+  writer_db_ = std::make_unique<Connection>(conninfo_);
+}
+
+void PostgresStore::run_group(std::vector<Pending>& group) {
+  std::vector<Outcome> outcomes(group.size());
+  auto saved_sequence = last_sequence_;
+  auto saved_time = last_commit_micros_;
+  Status failure;
+  bool external = false;
+  bool began = false;
+  try {
+    reconnect_writer();
+    writer_db_->exec("BEGIN");
+    began = true;
+    // Waits for another process's writer, then continues its sequence.
+    external = catch_up_with_other_writers(true);
+    saved_sequence = last_sequence_;
+    saved_time = last_commit_micros_;
+    for (std::size_t i = 0; i < group.size(); ++i) outcomes[i] = apply(group[i].request);
+    writer_db_->run("UPDATE store_state SET sequence = $1, commit_time = $2",
+                    Params().integer(last_sequence_).integer(last_commit_micros_));
+    writer_db_->exec("COMMIT");
+  } catch (const Error& e) {
+    spdlog::error("commit failed: {}", e.what());
+    if (began) roll_back(*writer_db_);
+    last_sequence_ = saved_sequence;
+    last_commit_micros_ = saved_time;
+    failure = Status(Code::kUnavailable, "Écriture impossible pour le moment, réessayez.");
+  }
+  if (external) notify_external();
+  const std::vector<Observer> observers = observers_snapshot();
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (!failure.ok()) {
+      group[i].done(failure);
+      continue;
+    }
+    // Observers first: once a client has its answer, listeners already have the change queued.
+    if (outcomes[i].changes) {
+      for (const auto& observer : observers) observer(outcomes[i].changes);
+    }
+    group[i].done(std::move(outcomes[i].result));
+  }
+}
+
+PostgresStore::Outcome PostgresStore::apply(const CommitRequest& request) {
+  writer_db_->exec("SAVEPOINT one_commit");
+  Outcome outcome;
+  auto changes = std::make_shared<CommittedChanges>();
+  CommitResult result;
+  const auto saved_time = last_commit_micros_;
+  result.commit_time = next_commit_time();
+  result.sequence = ++last_sequence_;
+  changes->sequence = result.sequence;
+  changes->commit_time = result.commit_time;
+  WriterReadView view(*writer_db_, undecodable_);
+  TriggerMatcher matcher;
+  {
+    std::lock_guard lock(observers_mutex_);
+    matcher = matcher_;
+  }
+
+  Status status = check_commit(request, [this](std::string_view path) {
+    return read_document(*writer_db_, path, undecodable_);
+  });
+  for (std::size_t i = 0; status.ok() && i < request.writes.size(); ++i) {
+    status = apply_write_row(request.writes[i], request, result, *changes, view, matcher);
+    if (!status.ok() && !status.details().contains("index")) {
+      status.details()["index"] = i;
+    }
+  }
+  if (!status.ok()) {
+    writer_db_->exec("ROLLBACK TO SAVEPOINT one_commit; RELEASE SAVEPOINT one_commit");
+    --last_sequence_;
+    last_commit_micros_ = saved_time;
+    outcome.result = std::move(status);
+    return outcome;
+  }
+  writer_db_->exec("RELEASE SAVEPOINT one_commit");
+  outcome.result = std::move(result);
+  outcome.changes = std::move(changes);
+  return outcome;
+}
+
+Status PostgresStore::apply_write_row(const Write& write, const CommitRequest& request,
+                                      CommitResult& result, CommittedChanges& changes,
+                                      WriterReadView& view, const TriggerMatcher& matcher) {
+  auto current = read_document(*writer_db_, write.path.text, undecodable_);
+  if (!current.ok()) return current.status();
+  const FieldKeys keys_before =
+      index_keys(current->exists ? current->data.get() : nullptr, indexed_fields_);
+  auto checked = check_write(write, std::move(*current), request, result, view);
+  if (!checked.ok()) return checked.status();
+  Change& change = checked->change;
+  const std::string& encoded = checked->encoded_after;
+  const std::string_view collection = write.path.collection();
+  const std::string_view id = write.path.id();
+  if (change.after.exists) {
+    writer_db_->run(
+        "INSERT INTO documents (collection, id, data, create_time, update_time, version) "
+        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (collection, id) DO UPDATE SET "
+        "data = excluded.data, update_time = excluded.update_time, version = excluded.version",
+        Params()
+            .text(collection)
+            .text(id)
+            .text(encoded)
+            .integer(change.after.create_time.to_micros())
+            .integer(change.after.update_time.to_micros())
+            .integer(change.after.version));
+    // Most writes leave the indexed fields as they were: their keys then stay.
+    const FieldKeys keys_after = index_keys(change.after.data.get(), indexed_fields_);
+    if (keys_after != keys_before) {
+      writer_db_->run("DELETE FROM document_keys WHERE collection = $1 AND id = $2",
+                      Params().text(collection).text(id));
+      for (const auto& [field, key] : keys_after) {
+        writer_db_->run(
+            "INSERT INTO document_keys (collection, id, field, key) VALUES ($1, $2, $3, $4)",
+            Params().text(collection).text(id).text(field).text(key));
+      }
+    }
+  } else if (change.before.exists) {
+    // Its keys go with it (ON DELETE CASCADE).
+    writer_db_->run("DELETE FROM documents WHERE collection = $1 AND id = $2",
+                    Params().text(collection).text(id));
+  }
+  if (matcher) {
+    for (const auto& handler : matcher(change)) {
+      record_event(*writer_db_, handler, write.path.text,
+                   change.before.exists ? encode_map(*change.before.data) : std::string(), encoded,
+                   result.sequence);
+      changes.records_trigger_events = true;
+    }
+  }
+  change.after.encoded.reset();  // copied from the document before, if at all
+  if (change.after.exists && encoded.size() >= sqlite::DecodedDocuments::kMinStoredBytes) {
+    change.after.encoded = std::make_shared<const EncodedData>(
+        EncodedData{change.after.data, std::move(checked->encoded_after)});
+  }
+  result.writes.push_back({write.path.text, result.commit_time, result.sequence});
+  changes.changes.push_back(std::move(change));
+  return Status::Ok();
+}
+
+}  // namespace quorvel::store::postgres
