@@ -106,6 +106,47 @@ TEST_F(PostgresStoreTest, KeysFollowWritesAndTheIndexedFields) {
   EXPECT_EQ(keyed.text(0, 0), "team");
 }
 
+// Lists ordered by createdAt with a limit are read in time order a page at a time: across pages,
+// with many documents sharing a microsecond, the answer is the full read cut to the limit.
+TEST_F(PostgresStoreTest, TimeOrderedReadsGoOnAcrossPages) {
+  auto store = storage_.open();
+  ASSERT_TRUE(store.ok()) << store.status().message();
+  std::vector<json> writes;
+  for (int i = 0; i < 330; ++i) {
+    // Groups of 7 share a microsecond, told apart by their nanoseconds or not at all.
+    const json at = {
+        {"$timestamp",
+         {{"seconds", 1'700'000'000 + i / 70}, {"nanoseconds", (i / 7) * 1000 + i % 2}}}};
+    writes.push_back({{"op", "set"},
+                      {"path", "c/d" + std::to_string(i)},
+                      {"data", {{"createdAt", at}, {"odd", i % 2 == 1}}}});
+  }
+  ASSERT_TRUE(commit(**store, writes).ok());
+  const auto ids = [&](const json& query) {
+    const auto documents = (*store)->query(*decode_query(query));
+    EXPECT_TRUE(documents.ok()) << documents.status().message();
+    std::vector<std::string> found;
+    if (documents.ok()) {
+      for (const auto& document : *documents) found.emplace_back(document.id());
+    }
+    return found;
+  };
+  for (const char* direction : {"desc", "asc"}) {
+    for (const std::size_t limit : {99U, 100U, 101U, 150U, 250U}) {
+      for (const bool filtered : {false, true}) {
+        json query = {{"collection", "c"},
+                      {"orderBy", {{{"field", "createdAt"}, {"direction", direction}}}}};
+        if (filtered) query["where"] = {{{"field", "odd"}, {"op", "=="}, {"value", true}}};
+        auto expected = ids(query);
+        if (expected.size() > limit) expected.resize(limit);
+        query["limit"] = limit;
+        EXPECT_EQ(ids(query), expected)
+            << direction << " limit " << limit << (filtered ? " filtered" : "");
+      }
+    }
+  }
+}
+
 TEST(PostgresStoreOpen, AnUnreachableDatabaseIsUnavailable) {
   auto store =
       open_postgres_store({"host=/nonexistent-folder port=1 dbname=none connect_timeout=2"});

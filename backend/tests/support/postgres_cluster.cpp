@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,15 +58,20 @@ std::string postgres_bin() {
 // initdb refuses to run as root: the cluster then belongs to the `postgres` system user.
 bool as_root() { return ::geteuid() == 0; }
 
-// Runs a program to its end with its output appended to `log`; throws unless it succeeds.
-void run(std::vector<std::string> args, const std::string& log) {
+std::vector<std::string> as_cluster_owner(std::vector<std::string> args) {
   if (as_root()) args.insert(args.begin(), {"runuser", "-u", "postgres", "--"});
+  return args;
+}
+
+// Starts a program with its output appended to `log` (and its input from `input`, if given).
+pid_t spawn(std::vector<std::string> args, const std::string& log, int input = -1) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
@@ -73,13 +79,19 @@ void run(std::vector<std::string> args, const std::string& log) {
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
+  return pid;
+}
+
+// Runs a program of the cluster's owner to its end; throws unless it succeeds.
+void run(const std::vector<std::string>& args, const std::string& log) {
+  const pid_t pid = spawn(as_cluster_owner(args), log);
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-    throw std::runtime_error(args[as_root() ? 4 : 0] + " failed:\n" + output);
+    throw std::runtime_error(args[0] + " failed:\n" + output);
   }
 }
 
@@ -119,9 +131,13 @@ PostgresCluster& PostgresCluster::instance() {
 void PostgresCluster::shut_down() { the_cluster().reset(); }
 
 PostgresCluster::PostgresCluster() : bin_(postgres_bin()), port_(free_port()) {
-  std::string folder = (fs::temp_directory_path() / "quorvel-pg-XXXXXX").string();
+  // As root, a folder the `postgres` user can reach whatever TMPDIR says (root's own may be
+  // closed).
+  const fs::path parent = as_root() ? fs::path("/tmp") : fs::temp_directory_path();
+  std::string folder = (parent / "quorvel-pg-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot create a folder");
   folder_ = folder;
+  start_reaper();
   if (as_root()) {
     const passwd* user = ::getpwnam("postgres");
     if (user == nullptr) throw std::runtime_error("no `postgres` user to run the cluster as");
@@ -146,20 +162,29 @@ PostgresCluster::PostgresCluster() : bin_(postgres_bin()), port_(free_port()) {
   // -w: returns once the server accepts connections.
   run({bin_ + "/pg_ctl", "-D", data, "-l", folder_ + "/server.log", "-w", "-t", "60", "start"},
       log);
-  running_ = true;
+}
+
+void PostgresCluster::start_reaper() {
+  // The reaper waits for the end of its input: the pipe's other end closes when this process
+  // ends or crashes, or when the cluster is shut down. It then stops the server and removes the
+  // folder, so that no cluster outlives its test binary.
+  std::array<int, 2> pipe{};
+  if (::pipe2(pipe.data(), O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  std::vector<std::string> script = {
+      "sh", "-c", R"(cat >/dev/null; "$@" >/dev/null 2>&1; rm -rf "$0")", folder_};
+  for (auto& arg : as_cluster_owner(
+           {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"})) {
+    script.push_back(std::move(arg));
+  }
+  reaper_ = spawn(std::move(script), "/dev/null", pipe[0]);
+  ::close(pipe[0]);
+  reaper_input_ = pipe[1];
 }
 
 PostgresCluster::~PostgresCluster() {
-  if (running_) {
-    try {
-      run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"},
-          folder_ + "/setup.log");
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+  ::close(reaper_input_);
+  int status = 0;
+  ::waitpid(reaper_, &status, 0);
 }
 
 std::string PostgresCluster::connection(const std::string& database) const {

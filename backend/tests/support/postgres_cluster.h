@@ -1,8 +1,10 @@
 // A throw-away PostgreSQL cluster for the tests of the PostgreSQL engine: Debian's initdb and
 // pg_ctl (the newest version installed) in a temporary folder, reached through a unix socket in
 // that folder only. Started on first use, once per test binary; stopped and removed by the
-// GoogleTest environment at the end of the run.
+// GoogleTest environment at the end of the run, or by a watching process if the binary crashes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -26,12 +28,15 @@ class PostgresCluster {
 
  private:
   PostgresCluster();
+  // Starts the process that stops and removes the cluster once this one lets go of it.
+  void start_reaper();
 
   std::string folder_;
   std::string bin_;
   int port_ = 0;
   int databases_ = 0;
-  bool running_ = false;
+  pid_t reaper_ = -1;
+  int reaper_input_ = -1;
 };
 
 }  // namespace quorvel::testing

@@ -22,6 +22,18 @@ bool Rows::succeeded() const {
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+Params& Params::integer(std::optional<std::int64_t> value) {
+  if (!value) {
+    values_.emplace_back();
+    return *this;
+  }
+  return integer(*value);
+}
+
+bool Rows::is_null(int row, int column) const {
+  return PQgetisnull(result_.get(), row, column) != 0;
+}
+
 std::string_view Rows::text(int row, int column) const {
   return {PQgetvalue(result_.get(), row, column),
           static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
@@ -35,11 +47,6 @@ std::int64_t Rows::integer(int row, int column) const {
     throw Error("not an integer: " + std::string(value));
   }
   return number;
-}
-
-std::int64_t Rows::changed() const {
-  const char* count = PQcmdTuples(result_.get());
-  return count[0] == '\0' ? 0 : std::stoll(count);
 }
 
 Connection::Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
@@ -80,7 +87,7 @@ Rows Connection::run(const std::string& sql, const Params& params) {
   }
   std::vector<const char*> values;
   values.reserve(params.values().size());
-  for (const auto& value : params.values()) values.push_back(value.c_str());
+  for (const auto& value : params.values()) values.push_back(value ? value->c_str() : nullptr);
   Rows rows(PQexecPrepared(conn_, known->second.c_str(), static_cast<int>(values.size()),
                            values.data(), nullptr, nullptr, 0));
   if (!rows.succeeded()) throw error("statement failed");

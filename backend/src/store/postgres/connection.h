@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,10 +28,11 @@ class Params {
  public:
   Params& text(std::string_view value);
   Params& integer(std::int64_t value);
-  [[nodiscard]] const std::vector<std::string>& values() const { return values_; }
+  Params& integer(std::optional<std::int64_t> value);  // NULL when empty
+  [[nodiscard]] const std::vector<std::optional<std::string>>& values() const { return values_; }
 
  private:
-  std::vector<std::string> values_;
+  std::vector<std::optional<std::string>> values_;
 };
 
 // The rows a statement returned (text form).
@@ -44,8 +46,7 @@ class Rows {
   // Valid while the Rows live.
   [[nodiscard]] std::string_view text(int row, int column) const;
   [[nodiscard]] std::int64_t integer(int row, int column) const;
-  // How many rows an INSERT, UPDATE or DELETE changed.
-  [[nodiscard]] std::int64_t changed() const;
+  [[nodiscard]] bool is_null(int row, int column) const;
 
  private:
   struct Clear {

@@ -39,4 +39,11 @@ FieldKeys index_keys(const Map* data, const std::vector<std::string>& fields) {
   return keys;
 }
 
+std::optional<std::int64_t> time_order_key(const Map* data) {
+  if (data == nullptr) return std::nullopt;
+  const auto found = data->find(kTimeOrderedField);
+  if (found == data->end() || !found->second.is_timestamp()) return std::nullopt;
+  return found->second.as_timestamp().to_micros();
+}
+
 }  // namespace quorvel::store::postgres

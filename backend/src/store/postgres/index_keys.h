@@ -5,8 +5,10 @@
 
 #include "store/value.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,5 +20,13 @@ std::optional<std::string> index_key(const Value& value);
 // (field, key) of each of `fields` that `data` holds with a keyed value, in the order of `fields`.
 using FieldKeys = std::vector<std::pair<std::string, std::string>>;
 FieldKeys index_keys(const Map* data, const std::vector<std::string>& fields);
+
+// The field whose timestamps the engine keeps in order (documents.created_at, indexed with the
+// collection): `createdAt`, the commit time every list of the client is ordered by. A query
+// ordered first by it, with a limit, reads the collection newest (or oldest) first instead of
+// all of it.
+inline constexpr std::string_view kTimeOrderedField = "createdAt";
+// The microseconds of `data`'s top-level createdAt when it is a timestamp.
+std::optional<std::int64_t> time_order_key(const Map* data);
 
 }  // namespace quorvel::store::postgres

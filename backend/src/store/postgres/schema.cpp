@@ -21,8 +21,10 @@ CREATE TABLE IF NOT EXISTS documents (
   create_time BIGINT NOT NULL,
   update_time BIGINT NOT NULL,
   version BIGINT NOT NULL,
+  created_at BIGINT,
   PRIMARY KEY (collection, id)
 );
+CREATE INDEX IF NOT EXISTS documents_in_time ON documents (collection, created_at, id);
 CREATE TABLE IF NOT EXISTS document_keys (
   collection TEXT COLLATE "C" NOT NULL,
   id TEXT COLLATE "C" NOT NULL,
@@ -92,6 +94,12 @@ void align_keyed_fields(Connection& db, const std::vector<std::string>& indexed_
 }  // namespace
 
 void create_schema(Connection& db, const std::vector<std::string>& indexed_fields) {
+  // Any key of any language, emoji included, must be storable: a database in another encoding
+  // would refuse some documents at commit time.
+  const auto encoding = db.run("SHOW server_encoding");
+  if (encoding.empty() || encoding.text(0, 0) != "UTF8") {
+    throw Error("the database must use the UTF8 encoding (CREATE DATABASE … ENCODING 'UTF8')");
+  }
   db.exec("BEGIN");
   try {
     db.exec(kSchemaLock);
@@ -99,7 +107,10 @@ void create_schema(Connection& db, const std::vector<std::string>& indexed_field
     align_keyed_fields(db, indexed_fields);
     db.exec("COMMIT");
   } catch (const Error&) {
-    if (db.alive()) db.exec("ROLLBACK");
+    try {
+      if (db.alive()) db.exec("ROLLBACK");
+    } catch (const Error&) {  // the first error says more
+    }
     throw;
   }
 }

@@ -190,16 +190,18 @@ Status PostgresStore::apply_write_row(const Write& write, const CommitRequest& r
   const std::string_view id = write.path.id();
   if (change.after.exists) {
     writer_db_->run(
-        "INSERT INTO documents (collection, id, data, create_time, update_time, version) "
-        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (collection, id) DO UPDATE SET "
-        "data = excluded.data, update_time = excluded.update_time, version = excluded.version",
+        "INSERT INTO documents (collection, id, data, create_time, update_time, version, "
+        "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (collection, id) DO UPDATE "
+        "SET data = excluded.data, update_time = excluded.update_time, version = "
+        "excluded.version, created_at = excluded.created_at",
         Params()
             .text(collection)
             .text(id)
             .text(encoded)
             .integer(change.after.create_time.to_micros())
             .integer(change.after.update_time.to_micros())
-            .integer(change.after.version));
+            .integer(change.after.version)
+            .integer(time_order_key(change.after.data.get())));
     // Most writes leave the indexed fields as they were: their keys then stay.
     const FieldKeys keys_after = index_keys(change.after.data.get(), indexed_fields_);
     if (keys_after != keys_before) {
