@@ -60,6 +60,7 @@ TEST_F(PostgresStoreTest, IndexedFiltersFindWhatAFullReadFinds) {
       json::object({{"x", 1}}),
       json::object({{"$timestamp", {{"seconds", 1}, {"nanoseconds", 0}}}})};
   std::vector<json> writes;
+  writes.reserve(values.size() + 1);
   for (std::size_t i = 0; i < values.size(); ++i) {
     writes.push_back({{"op", "set"},
                       {"path", "c/d" + std::to_string(i)},

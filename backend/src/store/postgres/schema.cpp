@@ -71,6 +71,7 @@ void add_keys(Connection& db, const std::vector<std::string>& fields) {
 void align_keyed_fields(Connection& db, const std::vector<std::string>& indexed_fields) {
   const auto known = db.run("SELECT field FROM keyed_fields");
   std::vector<std::string> keyed;
+  keyed.reserve(static_cast<std::size_t>(known.size()));
   for (int row = 0; row < known.size(); ++row) keyed.emplace_back(known.text(row, 0));
   for (const auto& field : keyed) {
     if (std::find(indexed_fields.begin(), indexed_fields.end(), field) != indexed_fields.end()) {

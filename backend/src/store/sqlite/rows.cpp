@@ -1,6 +1,8 @@
 #include "store/sqlite/rows.h"
 #include "store/value_codec.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::store::sqlite {
 
 namespace {
