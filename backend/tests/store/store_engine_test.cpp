@@ -148,6 +148,33 @@ TEST_P(StoreEngineTest, AuthorizerRunsBeforePreconditions) {
   EXPECT_EQ(data("c/missing"), "absent");
 }
 
+// The access rules read through the commit: they see its earlier writes (a document it created,
+// changed or deleted before), and what is stored for the rest.
+TEST_P(StoreEngineTest, AuthorizerReadsTheCommitsEarlierWrites) {
+  ASSERT_TRUE(commit({R"({"op":"set","path":"c/kept","data":{"n":1}})",
+                      R"({"op":"set","path":"c/gone","data":{"n":1}})"})
+                  .ok());
+  std::vector<std::string> seen;
+  CommitRequest request;
+  for (const auto* w :
+       {R"({"op":"set","path":"c/new","data":{"n":2}})",
+        R"({"op":"update","path":"c/kept","fields":[{"path":"n","value":3}]})",
+        R"({"op":"delete","path":"c/gone"})", R"({"op":"set","path":"c/last","data":{}})"}) {
+    request.writes.push_back(write(w));
+  }
+  request.authorize = [&](const Write& w, const Change&, ReadView& view) {
+    if (w.path.text != "c/last") return Status::Ok();
+    for (const auto* path : {"c/new", "c/kept", "c/gone", "c/other"}) {
+      auto read = view.get(path);
+      if (!read.ok()) return read.status();
+      seen.push_back(read->exists ? encode_map(*read->data) : "absent");
+    }
+    return Status::Ok();
+  };
+  ASSERT_TRUE(store_->commit_and_wait(std::move(request)).ok());
+  EXPECT_EQ(seen, (std::vector<std::string>{R"({"n":2})", R"({"n":3})", "absent", "absent"}));
+}
+
 // A commit refused halfway leaves nothing behind, also for the commits after it in the same
 // group or later on.
 TEST_P(StoreEngineTest, RefusedCommitLeavesNoTraceForLaterWrites) {
