@@ -5,9 +5,12 @@
 #include "store/store.h"
 #include "store/store_engines.h"
 #include "store/value_codec.h"
+#include "support/postgres_cluster.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <thread>
 
 namespace quorvel::store {
 namespace {
@@ -146,6 +149,33 @@ TEST_F(PostgresStoreTest, TimeOrderedReadsGoOnAcrossPages) {
       }
     }
   }
+}
+
+// The database server restarts (an upgrade, a fail-over): its connections are dropped, and the
+// store's next reads and commits go through on fresh ones, none of them failing.
+TEST_F(PostgresStoreTest, ReadsAndCommitsGoOnAfterTheDatabaseRestarts) {
+  auto store = storage_.open({"userId"});
+  ASSERT_TRUE(store.ok()) << store.status().message();
+  store->get()->set_trigger_matcher(
+      [](const Change&) { return std::vector<std::string>{"onAnything"}; });
+  const json first = {{"op", "set"}, {"path", "c/a"}, {"data", {{"userId", "u1"}}}};
+  ASSERT_TRUE(commit(**store, {first}).ok());
+  // Several pooled read connections, all of which the restart drops.
+  std::vector<std::thread> readers;
+  readers.reserve(4);
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { (*store)->get("c/a"); });
+  for (auto& reader : readers) reader.join();
+
+  quorvel::testing::PostgresCluster::instance().restart();
+  EXPECT_TRUE((*store)->get("c/a").ok());
+  EXPECT_EQ(ids_where(**store, "userId", "==", "u1"), std::vector<std::string>{"a"});
+  const json second = {{"op", "set"}, {"path", "c/b"}, {"data", {{"userId", "u1"}}}};
+  const auto committed = commit(**store, {second});
+  EXPECT_TRUE(committed.ok()) << committed.status().message();
+  const auto events = (*store)->pending_events(10);
+  ASSERT_TRUE(events.ok());
+  EXPECT_EQ(events->size(), 2U);
+  EXPECT_TRUE((*store)->finish_event(events->front().id, true).ok());
 }
 
 TEST(PostgresStoreOpen, AnUnreachableDatabaseIsUnavailable) {

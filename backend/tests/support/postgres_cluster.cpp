@@ -187,6 +187,12 @@ PostgresCluster::~PostgresCluster() {
   ::waitpid(reaper_, &status, 0);
 }
 
+void PostgresCluster::restart() {
+  run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-m", "fast", "-w",
+       "-t", "60", "restart"},
+      folder_ + "/setup.log");
+}
+
 std::string PostgresCluster::connection(const std::string& database) const {
   return "host=" + folder_ + " port=" + std::to_string(port_) + " user=postgres dbname=" + database;
 }

@@ -19,6 +19,8 @@ class PostgresCluster {
 
   // A fresh, empty database; its libpq connection string.
   std::string create_database();
+  // Restarts the server (fast shutdown): every open connection is dropped.
+  void restart();
   // The connection string of an existing database.
   [[nodiscard]] std::string connection(const std::string& database) const;
 

@@ -31,10 +31,25 @@ PostgresStore::PostgresStore(std::string conninfo, std::vector<std::string> inde
 
 PostgresStore::~PostgresStore() { close(); }
 
+template <typename Read>
+auto PostgresStore::with_reader(const Read& read) -> decltype(read(std::declval<Connection&>())) {
+  for (int attempt = 0;; ++attempt) {
+    auto lease = lease_reader();
+    try {
+      return read(*lease);
+    } catch (const Error&) {
+      if (attempt > 0 || lease->alive()) throw;
+      // The pooled ones are most likely gone too (the server restarted).
+      std::lock_guard lock(readers_mutex_);
+      readers_.clear();
+    }
+  }
+}
+
 Result<Document> PostgresStore::get(std::string_view path) {
   try {
-    auto lease = lease_reader();
-    return read_document(*lease, path, undecodable_, &decoded_);
+    return with_reader(
+        [&](Connection& db) { return read_document(db, path, undecodable_, &decoded_); });
   } catch (const Error& e) {
     return read_failure("store read", e);
   }
@@ -43,8 +58,9 @@ Result<Document> PostgresStore::get(std::string_view path) {
 Result<std::vector<Document>> PostgresStore::query(
     const Query& query, const std::function<bool(const Document&)>& visible) {
   try {
-    auto lease = lease_reader();
-    return run_query(*lease, query, indexed_fields_, visible, undecodable_);
+    return with_reader([&](Connection& db) {
+      return run_query(db, query, indexed_fields_, visible, undecodable_);
+    });
   } catch (const Error& e) {
     return read_failure("store query", e);
   }
@@ -79,8 +95,7 @@ std::vector<Store::Observer> PostgresStore::observers_snapshot() {
 
 Result<std::vector<OutboxEvent>> PostgresStore::pending_events(std::size_t max) {
   try {
-    auto lease = lease_reader();
-    return read_pending_events(*lease, max);
+    return with_reader([&](Connection& db) { return read_pending_events(db, max); });
   } catch (const Error& e) {
     return read_failure("outbox read", e);
   }
@@ -89,8 +104,10 @@ Result<std::vector<OutboxEvent>> PostgresStore::pending_events(std::size_t max) 
 Status PostgresStore::finish_event(std::int64_t id, bool succeeded) {
   // A row of its own, which commits never touch: no need to go through the writer.
   try {
-    auto lease = lease_reader();
-    finish_outbox_event(*lease, id, succeeded);
+    with_reader([&](Connection& db) {
+      finish_outbox_event(db, id, succeeded);
+      return true;
+    });
     return Status::Ok();
   } catch (const Error& e) {
     spdlog::error("outbox update failed: {}", e.what());
@@ -100,10 +117,10 @@ Status PostgresStore::finish_event(std::int64_t id, bool succeeded) {
 
 Result<UndecodableScan> PostgresStore::find_undecodable() {
   try {
-    auto lease = lease_reader();
     UndecodableScan scan;
-    const auto rows =
-        lease->run("SELECT collection, id, data FROM documents ORDER BY collection, id");
+    const auto rows = with_reader([](Connection& db) {
+      return db.run("SELECT collection, id, data FROM documents ORDER BY collection, id");
+    });
     Map data;
     for (int row = 0; row < rows.size(); ++row) {
       ++scan.documents;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel::store::postgres {
@@ -68,6 +69,10 @@ class PostgresStore final : public Store {
   };
 
   ReaderLease lease_reader();
+  // Runs `read` on a pooled connection; once more on a fresh one when the pooled one turns out
+  // dropped by the server (restarted, or closing idle sessions), so that callers do not see it.
+  template <typename Read>
+  auto with_reader(const Read& read) -> decltype(read(std::declval<Connection&>()));
   std::vector<Observer> observers_snapshot();
 
   // The writer thread (writer.cpp).
@@ -80,6 +85,9 @@ class PostgresStore final : public Store {
   void notify_external();
   // A fresh writer connection when the server dropped the last one.
   void reconnect_writer();
+  // BEGIN, on a fresh connection if the server dropped the writer's (nothing is lost: no
+  // statement of the group had run).
+  void begin_group();
   void run_group(std::vector<Pending>& group);
   // Applies one commit inside a savepoint of the group's transaction.
   Outcome apply(const CommitRequest& request);

@@ -95,6 +95,17 @@ void PostgresStore::reconnect_writer() {
   writer_db_ = std::make_unique<Connection>(conninfo_);
 }
 
+void PostgresStore::begin_group() {
+  reconnect_writer();
+  try {
+    writer_db_->exec("BEGIN");
+  } catch (const Error&) {
+    if (writer_db_->alive()) throw;
+    reconnect_writer();
+    writer_db_->exec("BEGIN");
+  }
+}
+
 void PostgresStore::run_group(std::vector<Pending>& group) {
   std::vector<Outcome> outcomes(group.size());
   auto saved_sequence = last_sequence_;
@@ -103,8 +114,7 @@ void PostgresStore::run_group(std::vector<Pending>& group) {
   bool external = false;
   bool began = false;
   try {
-    reconnect_writer();
-    writer_db_->exec("BEGIN");
+    begin_group();
     began = true;
     // Waits for another process's writer, then continues its sequence.
     external = catch_up_with_other_writers(true);
