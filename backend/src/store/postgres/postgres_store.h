@@ -1,11 +1,14 @@
 // The PostgreSQL engine: several server processes may share one database. One writer thread per
-// process commits queued requests in groups (one database transaction, each commit in a
-// savepoint of its own); the transaction first locks the one-row commit state, so the writers of
-// every process take turns and continue one sequence. Readers use a pool of connections.
-// Commits of other processes are noticed by polling the sequence (about twice a second).
+// process commits queued requests in groups (one database transaction; a commit's rows are
+// written once all its writes passed their checks); the transaction first locks the one-row commit
+// state, so the writers of every process take turns and continue one sequence. Readers use a pool
+// of connections. Commits of other processes are noticed by polling the sequence (about twice a
+// second).
 #pragma once
 
+#include "store/commit_checks.h"
 #include "store/postgres/connection.h"
+#include "store/postgres/index_keys.h"
 #include "store/postgres/rows.h"
 #include "store/sqlite/decoded_documents.h"
 #include "store/store.h"
@@ -89,11 +92,19 @@ class PostgresStore final : public Store {
   // statement of the group had run).
   void begin_group();
   void run_group(std::vector<Pending>& group);
-  // Applies one commit inside a savepoint of the group's transaction.
+  // A write of a commit that passed its checks, with the keys of the document it replaces.
+  struct CheckedRow {
+    const Write* write;
+    CheckedWrite checked;
+    FieldKeys keys_before;
+  };
+  // Applies one commit in the group's transaction: every write is checked first, and its rows
+  // are written only when all passed, so a refused commit leaves nothing to undo.
   Outcome apply(const CommitRequest& request);
-  Status apply_write_row(const Write& write, const CommitRequest& request, CommitResult& result,
-                         CommittedChanges& changes, WriterReadView& view,
-                         const TriggerMatcher& matcher);
+  Status check_row(const Write& write, const CommitRequest& request, const CommitResult& result,
+                   WriterReadView& view, std::vector<CheckedRow>& rows);
+  void store_row(CheckedRow& row, CommitResult& result, CommittedChanges& changes,
+                 const TriggerMatcher& matcher);
 
   std::string conninfo_;
   // Top-level fields that `==` and `in` filters use; their keys are kept in document_keys.

@@ -51,6 +51,11 @@ Result<Document> read_document(Connection& db, std::string_view path, Undecodabl
 Result<Document> WriterReadView::get(std::string_view path) {
   auto parsed = parse_document_path(path);
   if (!parsed.ok()) return parsed.status();
+  return current(path);
+}
+
+Result<Document> WriterReadView::current(std::string_view path) {
+  if (const auto found = written_.find(path); found != written_.end()) return found->second;
   return read_document(db_, path, log_);
 }
 

@@ -6,6 +6,8 @@
 #include "store/store.h"
 #include "store/stored_data.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,16 +26,22 @@ std::optional<Document> read_row(std::string path, const Rows& rows, int row, in
 Result<Document> read_document(Connection& db, std::string_view path, UndecodableLog& log,
                                sqlite::DecodedDocuments* decoded = nullptr);
 
-// What the access rules read during a commit: the writer's open transaction, which holds the
-// commit's earlier writes.
+// What a commit reads while it is checked: the documents its earlier writes left (none of its
+// rows is written before every write passed), else the writer's open transaction, which holds the
+// commits of the group before it. The access rules read through it too.
 class WriterReadView : public ReadView {
  public:
   WriterReadView(Connection& db, UndecodableLog& log) : db_(db), log_(log) {}
   Result<Document> get(std::string_view path) override;
+  // Same, for a path known to be valid.
+  Result<Document> current(std::string_view path);
+  // Records what one of the commit's writes left at its path.
+  void record(const Document& after) { written_.insert_or_assign(after.path, after); }
 
  private:
   Connection& db_;
   UndecodableLog& log_;
+  std::map<std::string, Document, std::less<>> written_;
 };
 
 }  // namespace quorvel::store::postgres

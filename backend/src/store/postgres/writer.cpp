@@ -1,9 +1,7 @@
 // The PostgreSQL engine's writer thread: queued commits applied in groups, one transaction per
-// group holding the commit state's row lock, each commit in a savepoint of its own; commits of
-// other processes noticed by polling the sequence.
+// group holding the commit state's row lock, each commit checked whole before its rows are
+// written; commits of other processes noticed by polling the sequence.
 #include "common/clock.h"
-#include "store/commit_checks.h"
-#include "store/postgres/index_keys.h"
 #include "store/postgres/outbox.h"
 #include "store/postgres/postgres_store.h"
 #include "store/value_codec.h"
@@ -147,7 +145,6 @@ void PostgresStore::run_group(std::vector<Pending>& group) {
 }
 
 PostgresStore::Outcome PostgresStore::apply(const CommitRequest& request) {
-  writer_db_->exec("SAVEPOINT one_commit");
   Outcome outcome;
   auto changes = std::make_shared<CommittedChanges>();
   CommitResult result;
@@ -163,39 +160,47 @@ PostgresStore::Outcome PostgresStore::apply(const CommitRequest& request) {
     matcher = matcher_;
   }
 
-  Status status = check_commit(request, [this](std::string_view path) {
-    return read_document(*writer_db_, path, undecodable_);
-  });
+  Status status =
+      check_commit(request, [&view](std::string_view path) { return view.current(path); });
+  std::vector<CheckedRow> rows;
+  rows.reserve(request.writes.size());
   for (std::size_t i = 0; status.ok() && i < request.writes.size(); ++i) {
-    status = apply_write_row(request.writes[i], request, result, *changes, view, matcher);
+    status = check_row(request.writes[i], request, result, view, rows);
     if (!status.ok() && !status.details().contains("index")) {
       status.details()["index"] = i;
     }
   }
   if (!status.ok()) {
-    writer_db_->exec("ROLLBACK TO SAVEPOINT one_commit; RELEASE SAVEPOINT one_commit");
     --last_sequence_;
     last_commit_micros_ = saved_time;
     outcome.result = std::move(status);
     return outcome;
   }
-  writer_db_->exec("RELEASE SAVEPOINT one_commit");
+  for (auto& row : rows) store_row(row, result, *changes, matcher);
   outcome.result = std::move(result);
   outcome.changes = std::move(changes);
   return outcome;
 }
 
-Status PostgresStore::apply_write_row(const Write& write, const CommitRequest& request,
-                                      CommitResult& result, CommittedChanges& changes,
-                                      WriterReadView& view, const TriggerMatcher& matcher) {
-  auto current = read_document(*writer_db_, write.path.text, undecodable_);
+Status PostgresStore::check_row(const Write& write, const CommitRequest& request,
+                                const CommitResult& result, WriterReadView& view,
+                                std::vector<CheckedRow>& rows) {
+  auto current = view.current(write.path.text);
   if (!current.ok()) return current.status();
-  const FieldKeys keys_before =
+  FieldKeys keys_before =
       index_keys(current->exists ? current->data.get() : nullptr, indexed_fields_);
   auto checked = check_write(write, std::move(*current), request, result, view);
   if (!checked.ok()) return checked.status();
-  Change& change = checked->change;
-  const std::string& encoded = checked->encoded_after;
+  view.record(checked->change.after);
+  rows.push_back({&write, std::move(*checked), std::move(keys_before)});
+  return Status::Ok();
+}
+
+void PostgresStore::store_row(CheckedRow& row, CommitResult& result, CommittedChanges& changes,
+                              const TriggerMatcher& matcher) {
+  const Write& write = *row.write;
+  Change& change = row.checked.change;
+  const std::string& encoded = row.checked.encoded_after;
   const std::string_view collection = write.path.collection();
   const std::string_view id = write.path.id();
   if (change.after.exists) {
@@ -214,7 +219,7 @@ Status PostgresStore::apply_write_row(const Write& write, const CommitRequest& r
             .integer(time_order_key(change.after.data.get())));
     // Most writes leave the indexed fields as they were: their keys then stay.
     const FieldKeys keys_after = index_keys(change.after.data.get(), indexed_fields_);
-    if (keys_after != keys_before) {
+    if (keys_after != row.keys_before) {
       writer_db_->run("DELETE FROM document_keys WHERE collection = $1 AND id = $2",
                       Params().text(collection).text(id));
       for (const auto& [field, key] : keys_after) {
@@ -239,11 +244,10 @@ Status PostgresStore::apply_write_row(const Write& write, const CommitRequest& r
   change.after.encoded.reset();  // copied from the document before, if at all
   if (change.after.exists && encoded.size() >= sqlite::DecodedDocuments::kMinStoredBytes) {
     change.after.encoded = std::make_shared<const EncodedData>(
-        EncodedData{change.after.data, std::move(checked->encoded_after)});
+        EncodedData{change.after.data, std::move(row.checked.encoded_after)});
   }
   result.writes.push_back({write.path.text, result.commit_time, result.sequence});
   changes.changes.push_back(std::move(change));
-  return Status::Ok();
 }
 
 }  // namespace quorvel::store::postgres
