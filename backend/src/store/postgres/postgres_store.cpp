@@ -13,6 +13,8 @@ namespace postgres {
 
 namespace {
 
+constexpr std::size_t kWriterCacheDocuments = 4096;
+
 Status read_failure(const char* what, const Error& e) {
   spdlog::error("{} failed: {}", what, e.what());
   return {Code::kInternal, "Erreur de lecture."};
@@ -21,7 +23,9 @@ Status read_failure(const char* what, const Error& e) {
 }  // namespace
 
 PostgresStore::PostgresStore(std::string conninfo, std::vector<std::string> indexed_fields)
-    : conninfo_(std::move(conninfo)), indexed_fields_(std::move(indexed_fields)) {
+    : conninfo_(std::move(conninfo)),
+      indexed_fields_(std::move(indexed_fields)),
+      cache_(kWriterCacheDocuments) {
   writer_db_ = std::make_unique<Connection>(conninfo_);
   create_schema(*writer_db_, indexed_fields_);
   catch_up_with_other_writers(false);

@@ -110,6 +110,10 @@ class PostgresStore final : public Store {
   // Top-level fields that `==` and `in` filters use; their keys are kept in document_keys.
   std::vector<std::string> indexed_fields_;
   std::unique_ptr<Connection> writer_db_;
+  // The documents the writer last read or wrote, as committed (or written earlier in the open
+  // group): a document written again and again is not read again for each write. Cleared when
+  // another process commits or a group fails. Writer thread only.
+  sqlite::DocumentCache cache_;
   std::thread writer_;
   std::int64_t last_sequence_ = 0;
   std::int64_t last_commit_micros_ = 0;

@@ -56,7 +56,10 @@ Result<Document> WriterReadView::get(std::string_view path) {
 
 Result<Document> WriterReadView::current(std::string_view path) {
   if (const auto found = written_.find(path); found != written_.end()) return found->second;
-  return read_document(db_, path, log_);
+  if (auto cached = cache_.find(path)) return std::move(*cached);
+  auto document = read_document(db_, path, log_);
+  if (document.ok()) cache_.put(*document);
+  return document;
 }
 
 }  // namespace quorvel::store::postgres

@@ -3,6 +3,7 @@
 
 #include "store/postgres/connection.h"
 #include "store/sqlite/decoded_documents.h"
+#include "store/sqlite/document_cache.h"
 #include "store/store.h"
 #include "store/stored_data.h"
 
@@ -28,10 +29,12 @@ Result<Document> read_document(Connection& db, std::string_view path, Undecodabl
 
 // What a commit reads while it is checked: the documents its earlier writes left (none of its
 // rows is written before every write passed), else the writer's open transaction, which holds the
-// commits of the group before it. The access rules read through it too.
+// commits of the group before it, read through the writer's cache. The access rules read through
+// it too.
 class WriterReadView : public ReadView {
  public:
-  WriterReadView(Connection& db, UndecodableLog& log) : db_(db), log_(log) {}
+  WriterReadView(Connection& db, sqlite::DocumentCache& cache, UndecodableLog& log)
+      : db_(db), cache_(cache), log_(log) {}
   Result<Document> get(std::string_view path) override;
   // Same, for a path known to be valid.
   Result<Document> current(std::string_view path);
@@ -40,6 +43,7 @@ class WriterReadView : public ReadView {
 
  private:
   Connection& db_;
+  sqlite::DocumentCache& cache_;
   UndecodableLog& log_;
   std::map<std::string, Document, std::less<>> written_;
 };

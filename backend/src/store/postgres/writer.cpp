@@ -66,6 +66,7 @@ bool PostgresStore::catch_up_with_other_writers(bool lock) {
   const auto sequence = state.integer(0, 0);
   if (sequence <= last_sequence_) return false;
   last_sequence_ = sequence;
+  cache_.clear();  // another process changed documents
   return true;
 }
 
@@ -127,6 +128,7 @@ void PostgresStore::run_group(std::vector<Pending>& group) {
     if (began) roll_back(*writer_db_);
     last_sequence_ = saved_sequence;
     last_commit_micros_ = saved_time;
+    cache_.clear();  // it may hold what the rolled-back group wrote
     failure = Status(Code::kUnavailable, "Écriture impossible pour le moment, réessayez.");
   }
   if (external) notify_external();
@@ -153,7 +155,8 @@ PostgresStore::Outcome PostgresStore::apply(const CommitRequest& request) {
   result.sequence = ++last_sequence_;
   changes->sequence = result.sequence;
   changes->commit_time = result.commit_time;
-  WriterReadView view(*writer_db_, undecodable_);
+  cache_.begin_commit();
+  WriterReadView view(*writer_db_, cache_, undecodable_);
   TriggerMatcher matcher;
   {
     std::lock_guard lock(observers_mutex_);
@@ -246,6 +249,7 @@ void PostgresStore::store_row(CheckedRow& row, CommitResult& result, CommittedCh
     change.after.encoded = std::make_shared<const EncodedData>(
         EncodedData{change.after.data, std::move(row.checked.encoded_after)});
   }
+  cache_.put(change.after);
   result.writes.push_back({write.path.text, result.commit_time, result.sequence});
   changes.changes.push_back(std::move(change));
 }
