@@ -3,7 +3,7 @@
 // written once all its writes passed their checks); the transaction first locks the one-row commit
 // state, so the writers of every process take turns and continue one sequence. Readers use a pool
 // of connections. Commits of other processes are noticed by polling the sequence (about twice a
-// second).
+// second). Every commit is flushed: `rebuildable` changes nothing here.
 #pragma once
 
 #include "store/commit_checks.h"
