@@ -2,13 +2,14 @@
 
 #include "common/clock.h"
 #include "domains/registry.h"
+#include "store/open_store.h"
 
 namespace quorvel::admin {
 
 Result<std::unique_ptr<AdminSession>> AdminSession::open(const std::string& data_dir) {
   auto platform = Platform::open(PlatformSettings::from_environment(data_dir));
   if (!platform.ok()) return platform.status();
-  auto store = store::open_sqlite_store({data_dir, domains::indexed_fields()});
+  auto store = store::open_configured_store({data_dir, domains::indexed_fields()});
   if (!store.ok()) return store.status();
 
   std::unique_ptr<AdminSession> session(new AdminSession());

@@ -2,6 +2,7 @@
 // decoded (reads leave them out, so nothing else would show them). Exits 1 when it finds any.
 #include "admin/cli_builder.h"
 #include "admin/org_commands.h"
+#include "store/open_store.h"
 #include "store/store.h"
 
 #include <filesystem>
@@ -12,10 +13,11 @@ namespace quorvel::admin {
 namespace {
 
 int check_documents(const std::string& data_dir) {
-  if (!std::filesystem::exists(store::sqlite_store_file(data_dir))) {
+  if (!store::configured_database_url() &&
+      !std::filesystem::exists(store::sqlite_store_file(data_dir))) {
     return fail({Code::kNotFound, "Aucune base de documents dans « " + data_dir + " »."});
   }
-  auto opened = store::open_sqlite_store({data_dir});
+  auto opened = store::open_configured_store({data_dir});
   if (!opened.ok()) return fail({Code::kUnavailable, opened.status().message()});
   auto scan = (*opened)->find_undecodable();
   (*opened)->close();

@@ -3,6 +3,7 @@
 #include "domains/registry.h"
 #include "metrics/store_metrics.h"
 #include "net/request_caller.h"
+#include "store/open_store.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace quorvel::net {
 Result<std::unique_ptr<DocumentService>> DocumentService::open(
     const std::filesystem::path& data_dir, const auth::TokenVerifier& verifier,
     const auth::AccessSignals& signals) {
-  auto store = store::open_sqlite_store({data_dir, domains::indexed_fields()});
+  auto store = store::open_configured_store({data_dir, domains::indexed_fields()});
   if (!store.ok()) return store.status();
   return std::unique_ptr<DocumentService>(new DocumentService(
       std::make_unique<metrics::MeteredStore>(std::move(*store)), verifier, signals));

@@ -1,13 +1,13 @@
 // The document store: reads, queries and atomic commits over slash-path documents.
 //
-// Contract shared by every engine (SQLite today, PostgreSQL later):
+// Contract shared by every engine (SQLite, PostgreSQL):
 // - get() and query() may be called from any thread and see only committed data.
 // - commit() applies its writes atomically and calls `done` once the commit is durable (an answered
 //   commit survives a crash) or refused; nothing of a refused commit is written.
 // - Commits are serialised: each gets a strictly increasing sequence number and commit time, and
 //   observers see committed changes in that order. Other processes may commit to the same data
-//   folder: sequence numbers stay unique and increasing across them, and the store reports their
-//   commits to its observers (as `external` changes) within about a second.
+//   (folder or database): sequence numbers stay unique and increasing across them, and the store
+//   reports their commits to its observers (as `external` changes) within about a second.
 #pragma once
 
 #include "common/status.h"
@@ -187,5 +187,15 @@ Result<std::unique_ptr<Store>> open_sqlite_store(const StoreOptions& options);
 // The file the SQLite engine keeps its documents in. Other parts keep their own tables in their
 // own file of the same folder (e.g. data_dir/accounts.sqlite).
 std::filesystem::path sqlite_store_file(const std::filesystem::path& data_dir);
+
+struct PostgresStoreOptions {
+  // A libpq connection string: `postgres://user:password@host:port/database` or `key=value …`.
+  std::string connection;
+  std::vector<std::string> indexed_fields;  // as StoreOptions::indexed_fields
+};
+
+// Opens the PostgreSQL engine, creating its tables in the database when missing. Several
+// processes may open the same database.
+Result<std::unique_ptr<Store>> open_postgres_store(const PostgresStoreOptions& options);
 
 }  // namespace quorvel::store

@@ -1,12 +1,13 @@
-// Two stores on one data folder, as the server and an administration command in another process:
+// Two stores on the same data (one data folder, one database), as the server and an administration
+// command in another process, or two server instances sharing a database:
 // sequence numbers stay unique and increasing, and each store hears of the other's commits and
 // runs the trigger events the other recorded.
 #include "store/store.h"
+#include "store/store_engines.h"
 #include "store/triggers.h"
 #include "store/value_codec.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -19,23 +20,21 @@
 namespace quorvel::store {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 
-class OtherWriterTest : public ::testing::Test {
+class OtherWriterTest : public ::testing::TestWithParam<engines::Engine> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorvel-writers-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    server_ = std::move(*open_sqlite_store({dir_}));
-    other_ = std::move(*open_sqlite_store({dir_}));
+    auto server = storage_.open();
+    ASSERT_TRUE(server.ok()) << server.status().message();
+    server_ = std::move(*server);
+    auto other = storage_.open();
+    ASSERT_TRUE(other.ok()) << other.status().message();
+    other_ = std::move(*other);
   }
   void TearDown() override {
     other_.reset();
     server_.reset();
-    fs::remove_all(dir_);
   }
 
   static Result<CommitResult> commit(Store& store, const std::string& json) {
@@ -54,12 +53,12 @@ class OtherWriterTest : public ::testing::Test {
     return true;
   }
 
-  fs::path dir_;
+  engines::EngineStorage storage_{GetParam()};
   std::unique_ptr<Store> server_;
   std::unique_ptr<Store> other_;
 };
 
-TEST_F(OtherWriterTest, SequencesStayUniqueAndIncreasingAcrossWriters) {
+TEST_P(OtherWriterTest, SequencesStayUniqueAndIncreasingAcrossWriters) {
   std::vector<std::int64_t> sequences;
   std::mutex mutex;
   const auto record = [&](Store& store, const std::string& path) {
@@ -86,7 +85,7 @@ TEST_F(OtherWriterTest, SequencesStayUniqueAndIncreasingAcrossWriters) {
 }
 
 // Each writer keeps copies of the documents it wrote: they must never hide the other's changes.
-TEST_F(OtherWriterTest, AlternatingIncrementsOfOneDocumentAreAllKept) {
+TEST_P(OtherWriterTest, AlternatingIncrementsOfOneDocumentAreAllKept) {
   ASSERT_TRUE(commit(*server_, R"({"op":"set","path":"counters/c","data":{"n":0}})").ok());
   const std::string increment =
       R"({"op":"update","path":"counters/c","fields":[{"path":"n","value":{"$increment":1}}]})";
@@ -99,7 +98,7 @@ TEST_F(OtherWriterTest, AlternatingIncrementsOfOneDocumentAreAllKept) {
   }
 }
 
-TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun) {
+TEST_P(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun) {
   std::atomic<std::int64_t> external_up_to = 0;
   server_->add_observer([&](const std::shared_ptr<const CommittedChanges>& changes) {
     if (changes->external) external_up_to = changes->sequence;
@@ -132,7 +131,7 @@ TEST_F(OtherWriterTest, CommitsOfTheOtherWriterAreReportedAndItsTriggerEventsRun
 
 // Large documents are decoded once per version and handed out again: what the other process
 // writes, deletes or writes anew is still what the server reads next.
-TEST_F(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
+TEST_P(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
   const auto large = [](char fill) {
     return R"({"op":"set","path":"c/board","data":{"text":")" +
            std::string(std::size_t{40} * 1024, fill) + R"("}})";
@@ -163,6 +162,8 @@ TEST_F(OtherWriterTest, ALargeDocumentDecodedOnceStillFollowsTheOtherProcess) {
   ASSERT_TRUE(commit(*other_, large('c')).ok());
   EXPECT_EQ(text_of(), "c");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, OtherWriterTest, engines::every_engine(), engines::engine_name);
 
 }  // namespace
 }  // namespace quorvel::store

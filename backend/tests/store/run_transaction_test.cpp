@@ -1,36 +1,28 @@
-// run_transaction on a real SQLite store: racing read-then-write rounds lose no update, an error
-// of the round ends the transaction without writing, and a round that writes nothing commits
+// run_transaction on a real store of every engine: racing read-then-write rounds lose no update, an
+// error of the round ends the transaction without writing, and a round that writes nothing commits
 // nothing.
 #include "store/run_transaction.h"
 #include "store/path.h"
 #include "store/store.h"
+#include "store/store_engines.h"
 #include "store/write.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 namespace quorvel::store {
 namespace {
 
-namespace fs = std::filesystem;
-
-class RunTransactionTest : public ::testing::Test {
+class RunTransactionTest : public ::testing::TestWithParam<engines::Engine> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorvel-run-transaction-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    store_ = std::move(*open_sqlite_store({dir_}));
+    auto store = storage_.open();
+    ASSERT_TRUE(store.ok()) << store.status().message();
+    store_ = std::move(*store);
   }
-  void TearDown() override {
-    store_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { store_.reset(); }
 
   // Adds one to the counter document's `n` from what the round read.
   Result<std::int64_t> add_one(const std::string& path) {
@@ -48,11 +40,11 @@ class RunTransactionTest : public ::testing::Test {
     return document.ok() && document->exists ? document->data->at("n").as_integer() : -1;
   }
 
-  fs::path dir_;
+  engines::EngineStorage storage_{GetParam()};
   std::unique_ptr<Store> store_;
 };
 
-TEST_F(RunTransactionTest, RacingRoundsLoseNoUpdate) {
+TEST_P(RunTransactionTest, RacingRoundsLoseNoUpdate) {
   constexpr int kThreads = 8;
   constexpr int kEach = 10;
   std::vector<std::thread> threads;
@@ -66,7 +58,7 @@ TEST_F(RunTransactionTest, RacingRoundsLoseNoUpdate) {
   EXPECT_EQ(stored_n("counters/shared"), kThreads * kEach);
 }
 
-TEST_F(RunTransactionTest, ARefusingOrEmptyRoundWritesNothing) {
+TEST_P(RunTransactionTest, ARefusingOrEmptyRoundWritesNothing) {
   ASSERT_TRUE(add_one("counters/c").ok());
   const struct {
     const char* name;
@@ -92,6 +84,9 @@ TEST_F(RunTransactionTest, ARefusingOrEmptyRoundWritesNothing) {
     EXPECT_EQ(stored_n("counters/c"), 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunTransactionTest, engines::every_engine(),
+                         engines::engine_name);
 
 }  // namespace
 }  // namespace quorvel::store

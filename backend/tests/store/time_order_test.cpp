@@ -3,18 +3,15 @@
 // whatever the values (timestamps sharing a second, other types, missing), the direction, the
 // filters and the cursor.
 #include "store/store.h"
+#include "store/store_engines.h"
 #include "store/value_codec.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
-
-#include <filesystem>
 
 namespace quorvel::store {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 json stamp(std::int64_t seconds, std::int64_t nanoseconds) {
@@ -27,11 +24,12 @@ std::vector<std::string> ids_of(const Result<std::vector<Document>>& documents) 
   return ids;
 }
 
-TEST(TimeOrderedQueries, AnswerAsTheFullReadCutToTheLimit) {
-  const auto dir = fs::temp_directory_path() / ("quorvel-time-order-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  auto store = open_sqlite_store({dir});
-  ASSERT_TRUE(store.ok());
+class TimeOrderedQueries : public ::testing::TestWithParam<engines::Engine> {};
+
+TEST_P(TimeOrderedQueries, AnswerAsTheFullReadCutToTheLimit) {
+  const engines::EngineStorage storage(GetParam());
+  auto store = storage.open();
+  ASSERT_TRUE(store.ok()) << store.status().message();
   CommitRequest request;
   const auto add = [&](const std::string& id, const json& data) {
     request.writes.push_back(
@@ -69,8 +67,10 @@ TEST(TimeOrderedQueries, AnswerAsTheFullReadCutToTheLimit) {
     }
   }
   (*store)->close();
-  fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TimeOrderedQueries, engines::every_engine(),
+                         engines::engine_name);
 
 }  // namespace
 }  // namespace quorvel::store

@@ -1,5 +1,6 @@
 #include "store/sqlite/query_plan.h"
 
+#include "store/query_results.h"
 #include "store/sqlite/schema.h"
 
 #include <algorithm>
@@ -47,20 +48,6 @@ const Filter* indexable_filter(const Query& query, const std::vector<std::string
   return nullptr;
 }
 
-void sort_and_cut(const Query& query, std::vector<Document>& found) {
-  const auto order = query.effective_order();
-  const auto less = [&order](const Document& a, const Document& b) {
-    return compare_in_order(order, a.view(), b.view()) < 0;
-  };
-  if (query.limit && *query.limit < found.size()) {
-    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(*query.limit),
-                      found.end(), less);
-    found.resize(*query.limit);
-  } else {
-    std::sort(found.begin(), found.end(), less);
-  }
-}
-
 std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Query& query,
                                         const std::string& field,
                                         const std::function<bool(const Document&)>& visible,
@@ -105,7 +92,7 @@ std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Q
     if (keep(timed) && ++kept == query.limit.value_or(0)) boundary = second;
   }
   timed.reset();
-  sort_and_cut(query, found);
+  order_and_limit(query, found);
   return found;
 }
 
@@ -164,7 +151,7 @@ std::vector<Document> run_query(quorvel::sqlite::Connection& db, const Query& qu
     found.push_back(std::move(document));
   }
   statement.reset();
-  sort_and_cut(query, found);
+  order_and_limit(query, found);
   return found;
 }
 

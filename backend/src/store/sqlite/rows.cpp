@@ -1,7 +1,6 @@
 #include "store/sqlite/rows.h"
 #include "store/value_codec.h"
 
-#include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
 namespace quorvel::store::sqlite {
@@ -18,26 +17,6 @@ Status undecodable(const std::string& path) {
 }
 
 }  // namespace
-
-void UndecodableLog::report(const std::string& path) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!reported_.insert(path).second) return;
-  }
-  spdlog::error(
-      "stored document {} cannot be decoded; reads leave it out (see `quorvel-server admin "
-      "check`)",
-      path);
-}
-
-bool decodes(std::string_view stored, Map& data) {
-  auto json = parse_json(stored, 1000);
-  if (!json.ok()) return false;
-  auto decoded = decode_map(*json);
-  if (!decoded.ok()) return false;
-  data = std::move(*decoded);
-  return true;
-}
 
 std::optional<Document> read_row(std::string path, quorvel::sqlite::Statement& row,
                                  int first_column) {

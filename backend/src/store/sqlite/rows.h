@@ -5,30 +5,13 @@
 #include "store/sqlite/decoded_documents.h"
 #include "store/sqlite/document_cache.h"
 #include "store/store.h"
+#include "store/stored_data.h"
 
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace quorvel::store::sqlite {
-
-// Stored documents that cannot be decoded (written by a faulty version, or edited by hand). Reads
-// leave them out instead of failing every query of their collection; each is logged once, by
-// path only, and `quorvel-server admin check` lists them all.
-class UndecodableLog {
- public:
-  void report(const std::string& path);
-
- private:
-  std::mutex mutex_;
-  std::set<std::string, std::less<>> reported_;
-};
-
-// Whether a row's stored data decodes; `data` receives it when it does.
-bool decodes(std::string_view stored, Map& data);
 
 // The document of a row (data, create_time, update_time, version from `first_column` on), or
 // nothing when its data cannot be decoded.
