@@ -19,6 +19,8 @@ struct SizeCase {
   bool accepted;
 };
 
+void PrintTo(const SizeCase& size_case, std::ostream* out) { *out << size_case.name; }
+
 class CommitSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(CommitSizeTest, AcceptsUpToTheCallersLimit) {

@@ -43,7 +43,11 @@ function GameCard({ game, now }: { game: Game; now: Date }) {
   const { uid } = useRequiredAuth();
   const navigate = useNavigate();
   const live = isLive(game);
-  const registrations = useRegistrations(game.id).data ?? [];
+  const registrationState = useRegistrations(game.id);
+  const registrations = registrationState.data ?? [];
+  // Until the registrations arrive, the card cannot tell "Inscrit" from "S'inscrire".
+  const registrationKnown =
+    registrationState.data !== undefined || registrationState.error !== null;
   const lobby = usePlayers(live ? game.id : null, 100, false).data ?? [];
   const people = live
     ? lobby.map((p) => ({ id: p.id, name: p.displayName, photo: p.photoURL }))
@@ -92,7 +96,10 @@ function GameCard({ game, now }: { game: Game; now: Date }) {
           ))}
           {count > 4 && <span className="pl-3 text-xs">+{count - 4}</span>}
         </span>
-        <span className="rounded-full bg-white px-3 py-1 text-xs font-semibold text-black">
+        <span
+          className={`rounded-full bg-white px-3 py-1 text-xs font-semibold text-black ${registrationKnown ? '' : 'invisible'}`}
+          aria-hidden={!registrationKnown}
+        >
           {registered ? 'Inscrit' : live ? 'Rejoindre' : "S'inscrire"}
         </span>
       </span>
