@@ -756,6 +756,7 @@ Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {
   std::map<std::string, const store::Document*> by_uid;
   for (const auto& player : players) by_uid[std::string(player.id())] = &player;
   std::vector<Answer> answers;
+  std::map<std::string, std::int64_t> answer_time_ms;  // from the question's opening
   for (const auto& response : responses) {
     const auto uid = text(response.data.get(), "uid");
     const auto player = by_uid.find(uid);
@@ -768,6 +769,7 @@ Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {
                            ? received->as_timestamp().to_micros()
                            : response.create_time.to_micros(),
                        blocked});
+    answer_time_ms[uid] += (answers.back().received_micros / 1000) - opened_ms;
   }
   const auto marked = mark_answers(answers, correct);
   std::string first_correct_name;
@@ -807,12 +809,7 @@ Status GameEngine::reveal_question(Context& game, int q, bool sudden_death) {
         standing.score += mark->second->points;
         standing.correct_answers += mark->second->correct ? 1 : 0;
         standing.fastest_correct += mark->second->eclair ? 1 : 0;
-        if (mark->second->correct) {
-          for (const auto& answer : answers) {
-            if (answer.uid == uid)
-              standing.correct_time_ms += (answer.received_micros / 1000) - opened_ms;
-          }
-        }
+        if (mark->second->correct) standing.correct_time_ms += answer_time_ms[uid];
       }
       fields.emplace_back(store::FieldPath{"score"}, standing.score);
       fields.emplace_back(store::FieldPath{"correctAnswers"}, standing.correct_answers);
