@@ -7,8 +7,8 @@
 #pragma once
 
 #include "store/commit_checks.h"
+#include "store/index_keys.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/index_keys.h"
 #include "store/postgres/rows.h"
 #include "store/sqlite/decoded_documents.h"
 #include "store/store.h"

@@ -1,6 +1,6 @@
 #include "store/postgres/query_plan.h"
 
-#include "store/postgres/index_keys.h"
+#include "store/index_keys.h"
 #include "store/postgres/rows.h"
 #include "store/query_results.h"
 

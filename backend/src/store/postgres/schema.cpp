@@ -1,6 +1,6 @@
 #include "store/postgres/schema.h"
 
-#include "store/postgres/index_keys.h"
+#include "store/index_keys.h"
 #include "store/stored_data.h"
 
 #include <algorithm>

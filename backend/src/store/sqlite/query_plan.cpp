@@ -1,10 +1,12 @@
 #include "store/sqlite/query_plan.h"
 
+#include "store/index_keys.h"
 #include "store/query_results.h"
 #include "store/sqlite/schema.h"
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace quorvel::store::sqlite {
 
@@ -12,40 +14,33 @@ namespace {
 
 using quorvel::sqlite::Statement;
 
-bool bind_index_value(Statement& statement, int index, const Value& value) {
-  if (value.is_string()) {
-    statement.bind(index, std::string_view(value.as_string()));
-  } else if (value.is_bool()) {
-    statement.bind(index, std::int64_t{value.as_bool() ? 1 : 0});
-  } else if (value.is_integer()) {
-    statement.bind(index, value.as_integer());
-  } else if (value.is_double()) {
-    statement.bind(index, value.as_double());
+// The keys of a filter an indexed field can narrow the scan with, if any.
+std::optional<std::vector<std::string>> filter_keys(const Filter& filter) {
+  std::vector<std::string> keys;
+  const auto add = [&keys](const Value& value) {
+    auto key = index_key(value);
+    if (key) keys.push_back(std::move(*key));
+    return key.has_value();
+  };
+  if (filter.op == Filter::Op::kEqual) {
+    if (!add(filter.value)) return std::nullopt;
+  } else if (filter.op == Filter::Op::kIn) {
+    for (const auto& value : filter.value.as_array()) {
+      if (!add(value)) return std::nullopt;
+    }
   } else {
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return keys;
 }
 
-// The filter an index can narrow the scan with, if any.
-const Filter* indexable_filter(const Query& query, const std::vector<std::string>& indexed_fields) {
-  for (const auto& filter : query.filters) {
-    if (filter.field.size() != 1 || filter.op == Filter::Op::kArrayContains) continue;
-    if (std::find(indexed_fields.begin(), indexed_fields.end(), filter.field[0]) ==
-        indexed_fields.end()) {
-      continue;
-    }
-    const auto scalar = [](const Value& v) {
-      return v.is_string() || v.is_bool() || v.is_number();
-    };
-    bool ok = true;
-    if (filter.op == Filter::Op::kEqual) ok = scalar(filter.value);
-    if (filter.op == Filter::Op::kIn) {
-      for (const auto& v : filter.value.as_array()) ok = ok && scalar(v);
-    }
-    if (ok) return &filter;
-  }
-  return nullptr;
+// Whether the file holds the keys of `field`: a process opened with fewer fields drops them.
+bool keyed(quorvel::sqlite::Connection& db, const std::string& field) {
+  auto statement = db.prepare("SELECT 1 FROM keyed_fields WHERE field = ?1");
+  statement.bind(1, std::string_view(field));
+  const bool found = statement.step();
+  statement.reset();
+  return found;
 }
 
 std::vector<Document> run_in_time_order(quorvel::sqlite::Connection& db, const Query& query,
@@ -116,25 +111,37 @@ std::vector<Document> run_query(quorvel::sqlite::Connection& db, const Query& qu
     return run_in_time_order(db, query, *field, visible, log);
   }
   std::vector<Document> found;
-  std::string sql =
-      "SELECT id, data, create_time, update_time, version FROM documents WHERE collection = ?1";
-  const Filter* indexed = indexable_filter(query, indexed_fields);
-  std::size_t values = 0;
-  if (indexed != nullptr) {
-    values = indexed->op == Filter::Op::kIn ? indexed->value.as_array().size() : 1;
-    sql += " AND " + index_expression(indexed->field[0]) + " IN (";
-    for (std::size_t i = 0; i < values; ++i) sql += (i == 0 ? "?" : ",?") + std::to_string(i + 2);
+  std::string sql = "SELECT d.id, d.data, d.create_time, d.update_time, d.version";
+  std::optional<std::pair<std::string, std::vector<std::string>>> lookup;  // field, keys
+  for (const auto& filter : query.filters) {
+    if (filter.field.size() != 1 || std::find(indexed_fields.begin(), indexed_fields.end(),
+                                              filter.field[0]) == indexed_fields.end()) {
+      continue;
+    }
+    auto keys = filter_keys(filter);
+    if (!keys || !keyed(db, filter.field[0])) continue;
+    if (keys->empty()) return found;  // `in` an empty list matches nothing
+    lookup.emplace(filter.field[0], std::move(*keys));
+    break;
+  }
+  if (lookup) {
+    // Only placeholders go into the text: one per key, at most kMaxInValues.
+    sql +=
+        " FROM document_keys k JOIN documents d ON d.collection = k.collection AND d.id = k.id "
+        "WHERE k.collection = ?1 AND k.field = ?2 AND k.key IN (";
+    for (std::size_t i = 0; i < lookup->second.size(); ++i) {
+      sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 3);
+    }
     sql += ")";
+  } else {
+    sql += " FROM documents d WHERE d.collection = ?1";
   }
   auto statement = db.prepare(sql);
   statement.bind(1, std::string_view(query.collection.text));
-  if (indexed != nullptr) {
-    if (indexed->op == Filter::Op::kIn) {
-      for (std::size_t i = 0; i < values; ++i) {
-        bind_index_value(statement, static_cast<int>(i + 2), indexed->value.as_array()[i]);
-      }
-    } else {
-      bind_index_value(statement, 2, indexed->value);
+  if (lookup) {
+    statement.bind(2, std::string_view(lookup->first));
+    for (std::size_t i = 0; i < lookup->second.size(); ++i) {
+      statement.bind(static_cast<int>(i + 3), std::string_view(lookup->second[i]));
     }
   }
   const std::string prefix = query.collection.text + "/";

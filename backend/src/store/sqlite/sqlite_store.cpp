@@ -1,6 +1,7 @@
 // The SQLite engine's life cycle and reads; the writer thread is in writer.cpp.
 #include "store/sqlite/sqlite_store.h"
 
+#include "store/sqlite/document_keys.h"
 #include "store/sqlite/outbox.h"
 #include "store/sqlite/query_plan.h"
 #include "store/sqlite/schema.h"
@@ -23,6 +24,7 @@ SqliteStore::SqliteStore(std::filesystem::path file, std::vector<std::string> in
       cache_(kWriterCacheDocuments) {
   writer_db_ = std::make_unique<quorvel::sqlite::Connection>(file_);
   create_schema(*writer_db_, indexed_fields_);
+  keyed_fields_ = read_keyed_fields(*writer_db_);
   seen_data_version_ = data_version();
   catch_up_with_other_writers();
   writer_ = std::thread([this] { write_loop(); });

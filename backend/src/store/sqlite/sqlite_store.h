@@ -95,9 +95,12 @@ class SqliteStore final : public Store {
                          const TriggerMatcher& matcher);
 
   std::filesystem::path file_;
-  // Top-level fields that `==` and `in` filters use; each has an expression index so that such
-  // queries read only the matching rows.
+  // Top-level fields that `==` and `in` filters use; their keys in the side table let such queries
+  // read only the matching rows.
   std::vector<std::string> indexed_fields_;
+  // The fields whose keys the file holds, read in each write transaction: the writer keeps those,
+  // even when another process opened the file with other fields. Writer thread only.
+  std::vector<std::string> keyed_fields_;
   std::unique_ptr<quorvel::sqlite::Connection> writer_db_;
   DocumentCache cache_;  // writer thread only
   std::thread writer_;

@@ -2,6 +2,7 @@
 // fsync per group, each commit in a savepoint of its own; commits of other processes noticed.
 #include "common/clock.h"
 #include "store/commit_checks.h"
+#include "store/sqlite/document_keys.h"
 #include "store/sqlite/outbox.h"
 #include "store/sqlite/sqlite_store.h"
 #include "store/value_codec.h"
@@ -106,6 +107,7 @@ void SqliteStore::run_group(std::vector<Pending>& group, std::vector<OutboxUpdat
     // Another process may have committed since this one last looked: continue its sequence.
     external = catch_up_with_other_writers();
     saved_sequence = last_sequence_;
+    keyed_fields_ = read_keyed_fields(*writer_db_);
     for (std::size_t i = 0; i < group.size(); ++i) outcomes[i] = apply(group[i].request);
     for (const auto& update : updates)
       finish_outbox_event(*writer_db_, update.id, update.succeeded);
@@ -195,6 +197,8 @@ Status SqliteStore::apply_write_row(const Write& write, const CommitRequest& req
                                     WriterReadView& view, const TriggerMatcher& matcher) {
   auto current = read_cached(*writer_db_, cache_, write.path.text, undecodable_);
   if (!current.ok()) return current.status();
+  const FieldKeys keys_before =
+      index_keys(current->exists ? current->data.get() : nullptr, keyed_fields_);
   auto checked = check_write(write, std::move(*current), request, result, view);
   if (!checked.ok()) return checked.status();
   Change& change = checked->change;
@@ -213,10 +217,14 @@ Status SqliteStore::apply_write_row(const Write& write, const CommitRequest& req
         .bind(5, change.after.update_time.to_micros())
         .bind(6, change.after.version);
     statement.step();
+    // Most writes leave the indexed fields as they were: their keys then stay untouched.
+    update_document_keys(*writer_db_, collection, id, keys_before,
+                         index_keys(change.after.data.get(), keyed_fields_));
   } else if (change.before.exists) {
     auto statement = writer_db_->prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
     statement.bind(1, collection).bind(2, id);
     statement.step();
+    delete_document_keys(*writer_db_, collection, id);
   }
   if (matcher) {
     for (const auto& handler : matcher(change)) {

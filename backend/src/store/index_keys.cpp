@@ -1,4 +1,4 @@
-#include "store/postgres/index_keys.h"
+#include "store/index_keys.h"
 
 #include "store/value_codec.h"
 
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace quorvel::store::postgres {
+namespace quorvel::store {
 
 std::optional<std::string> index_key(const Value& value) {
   if (value.is_string()) {
@@ -46,4 +46,4 @@ std::optional<std::int64_t> time_order_key(const Map* data) {
   return found->second.as_timestamp().to_micros();
 }
 
-}  // namespace quorvel::store::postgres
+}  // namespace quorvel::store

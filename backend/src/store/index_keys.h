@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvel::store::postgres {
+namespace quorvel::store {
 
 // The key of a string, boolean or number; nothing for the values the side table leaves out.
 std::optional<std::string> index_key(const Value& value);
@@ -21,12 +21,11 @@ std::optional<std::string> index_key(const Value& value);
 using FieldKeys = std::vector<std::pair<std::string, std::string>>;
 FieldKeys index_keys(const Map* data, const std::vector<std::string>& fields);
 
-// The field whose timestamps the engine keeps in order (documents.created_at, indexed with the
-// collection): `createdAt`, the commit time every list of the client is ordered by. A query
-// ordered first by it, with a limit, reads the collection newest (or oldest) first instead of
-// all of it.
+// The field whose timestamps the engines keep in order (indexed with the collection): `createdAt`,
+// the commit time every list of the client is ordered by. A query ordered first by it, with a
+// limit, reads the collection newest (or oldest) first instead of all of it.
 inline constexpr std::string_view kTimeOrderedField = "createdAt";
 // The microseconds of `data`'s top-level createdAt when it is a timestamp.
 std::optional<std::int64_t> time_order_key(const Map* data);
 
-}  // namespace quorvel::store::postgres
+}  // namespace quorvel::store
