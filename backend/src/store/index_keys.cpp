@@ -46,4 +46,23 @@ std::optional<std::int64_t> time_order_key(const Map* data) {
   return found->second.as_timestamp().to_micros();
 }
 
+std::optional<std::vector<std::string>> filter_keys(const Filter& filter) {
+  std::vector<std::string> keys;
+  const auto add = [&keys](const Value& value) {
+    auto key = index_key(value);
+    if (key) keys.push_back(std::move(*key));
+    return key.has_value();
+  };
+  if (filter.op == Filter::Op::kEqual) {
+    if (!add(filter.value)) return std::nullopt;
+  } else if (filter.op == Filter::Op::kIn) {
+    for (const auto& value : filter.value.as_array()) {
+      if (!add(value)) return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  return keys;
+}
+
 }  // namespace quorvel::store

@@ -3,6 +3,7 @@
 // share one), so the rows found through it are a superset of the matches, checked afterwards.
 #pragma once
 
+#include "store/query.h"
 #include "store/value.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace quorvel::store {
 
 // The key of a string, boolean or number; nothing for the values the side table leaves out.
 std::optional<std::string> index_key(const Value& value);
+
+// The keys an `==` or `in` filter looks up, when every value it names has one.
+std::optional<std::vector<std::string>> filter_keys(const Filter& filter);
 
 // (field, key) of each of `fields` that `data` holds with a keyed value, in the order of `fields`.
 using FieldKeys = std::vector<std::pair<std::string, std::string>>;

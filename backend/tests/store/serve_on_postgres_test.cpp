@@ -102,7 +102,7 @@ TEST(ServeOnPostgres, TheServerKeepsItsDocumentsInTheDatabase) {
     ASSERT_TRUE((*store)->commit_and_wait(std::move(request)).ok());
     EXPECT_EQ(call("get", {{"path", "orgs/o1/users/u1"}})["document"]["data"]["role"], "manager");
   }
-  // The seeded documents and those the server wrote; none in the empty data folder.
+  // The check read PostgreSQL: it counts the test's documents, where the data folder holds none.
   const auto checked = admin_check(data_dir);
   EXPECT_NE(checked.find(" documents vérifiés, 0 illisible(s)."), std::string::npos) << checked;
   EXPECT_NE(checked.rfind("0 documents", 0), 0U) << checked;

@@ -10,26 +10,6 @@ namespace quorvel::store::postgres {
 
 namespace {
 
-// The keys of the filter an indexed field can narrow the scan with, if any.
-std::optional<std::vector<std::string>> filter_keys(const Filter& filter) {
-  std::vector<std::string> keys;
-  const auto add = [&keys](const Value& value) {
-    auto key = index_key(value);
-    if (key) keys.push_back(std::move(*key));
-    return key.has_value();
-  };
-  if (filter.op == Filter::Op::kEqual) {
-    if (!add(filter.value)) return std::nullopt;
-  } else if (filter.op == Filter::Op::kIn) {
-    for (const auto& value : filter.value.as_array()) {
-      if (!add(value)) return std::nullopt;
-    }
-  } else {
-    return std::nullopt;
-  }
-  return keys;
-}
-
 // Pages of rows read in time order: enough for most limits in one round trip.
 constexpr int kTimePage = 100;
 

@@ -14,26 +14,6 @@ namespace {
 
 using quorvel::sqlite::Statement;
 
-// The keys of a filter an indexed field can narrow the scan with, if any.
-std::optional<std::vector<std::string>> filter_keys(const Filter& filter) {
-  std::vector<std::string> keys;
-  const auto add = [&keys](const Value& value) {
-    auto key = index_key(value);
-    if (key) keys.push_back(std::move(*key));
-    return key.has_value();
-  };
-  if (filter.op == Filter::Op::kEqual) {
-    if (!add(filter.value)) return std::nullopt;
-  } else if (filter.op == Filter::Op::kIn) {
-    for (const auto& value : filter.value.as_array()) {
-      if (!add(value)) return std::nullopt;
-    }
-  } else {
-    return std::nullopt;
-  }
-  return keys;
-}
-
 // Whether the file holds the keys of `field`: a process opened with fewer fields drops them.
 bool keyed(quorvel::sqlite::Connection& db, const std::string& field) {
   auto statement = db.prepare("SELECT 1 FROM keyed_fields WHERE field = ?1");
